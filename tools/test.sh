@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-packages.sh
+bash tools/build.sh build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
