@@ -48,34 +48,7 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// The byte length of the white-space character that ends at `end`, or 0.
-std::size_t white_space_ending_at(std::string_view text, std::size_t end) {
-  for (std::size_t length = 1; length <= 3 && length <= end; ++length) {
-    std::size_t decoded = 0;
-    char32_t c = decode_at(text, end - length, decoded);
-    if (decoded == length && c != invalid_sequence && is_white_space(c)) return length;
-  }
-  return 0;
-}
-
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t length = 0;
-    char32_t c = decode_at(text, begin, length);
-    if (c == invalid_sequence || !is_white_space(c)) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t length = white_space_ending_at(text, end);
-    if (length == 0) break;
-    end -= length;
-  }
-  return text.substr(begin, end - begin);
-}
 
 std::vector<std::string_view> split_at_white_space(std::string_view text, bool also_commas) {
   std::vector<std::string_view> pieces;

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/settings/trim.hpp"
+
 namespace quillmere_core::metadata {
 
-// Removes Unicode White_Space characters at both ends.
-std::string_view trim_white_space(std::string_view text);
+using settings::trim_white_space;
 
 // The pieces between runs of Unicode White_Space (and, when `also_commas`, commas);
 // empty pieces are left out.

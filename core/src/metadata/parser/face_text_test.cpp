@@ -7,20 +7,6 @@
 namespace quillmere_core::metadata {
 namespace {
 
-TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
-  struct Case { std::string_view text, trimmed; };
-  const Case cases[] = {
-      {" 90 ", "90"},
-      {"\t\r\n\v\f90\n", "90"},
-      {"\u00a0\u3000a b\u2028", "a b"},
-      {"\u200ba", "\u200ba"},  // a zero-width space is no white space
-      {"   ", ""},
-      {"", ""},
-      {"\xff ", "\xff"},  // stray bytes stay
-  };
-  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
-}
-
 TEST(SplitAtWhiteSpace, SkipsEmptyPiecesAndSplitsAtCommasWhenAsked) {
   using Pieces = std::vector<std::string_view>;
   EXPECT_EQ(split_at_white_space("a  b\tc\u00a0d"), (Pieces{"a", "b", "c", "d"}));
