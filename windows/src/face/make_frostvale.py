@@ -4,6 +4,7 @@
     python3 make_frostvale.py                 # writes frostvale.svg beside this script
     python3 make_frostvale.py --preview OUT.svg [--time HH:MM:SS.mmm] [--glass]
             [--field #rrggbb] [--no-snow] [--background #rrggbb]
+    python3 make_frostvale.py --screenshots FOLDER    # needs rsvg-convert and pngquant
 
 The preview is a still of the face at one instant, composed the way the renderer
 composes it (moving groups turned by their formulas, one ball frame placed on each
@@ -380,7 +381,10 @@ class Face:
             (0, "#fff4ef"), (0.22, "#ff9a84"), (0.55, "#f0200f"), (1, "#6e0004")]))
         # Glass.
         s.add(linear("glass_sheen", -150, -175, 90, 120, [
-            (0, "#ffffff", 0.2), (0.42, "#ffffff", 0.045), (0.6, "#ffffff", 0), (1, "#dfefff", 0.07)]))
+            (0, "#ffffff", 0.24), (0.4, "#ffffff", 0.06), (0.58, "#ffffff", 0), (0.85, "#dfefff", 0.03),
+            (1, "#dfefff", 0.1)]))
+        s.add(linear("glass_low", 150, 150, 40, 40, [
+            (0, "#e8f4ff", 0.28), (1, "#e8f4ff", 0)]))
         s.add(linear("glass_arc", -120, -160, 30, 20, [
             (0, "#ffffff", 0.5), (1, "#ffffff", 0)]))
         s.add(radial("glass_edge", 0, 0, R_DIAL, [
@@ -689,6 +693,9 @@ class Face:
             s.add('<path d="%s" fill="url(#glass_arc)"/>' % arc)
             s.add('<path d="%s" fill="#ffffff" fill-opacity="0.22" filter="url(#softer)"/>' %
                   sector_path(150, 168, 122, 148))
+            low = "M%sA%s %s 0 0 1 %sA%s %s 0 0 0 %sZ" % (
+                pt(polar(168, 112)), n(168), n(168), pt(polar(168, 168)), n(200), n(200), pt(polar(168, 112)))
+            s.add('<path d="%s" fill="url(#glass_low)"/>' % low)
             s.add('<circle r="%s" fill="url(#glass_edge)"/>' % n(R_DIAL - 0.5))
         s.close()
 
@@ -783,6 +790,56 @@ def flake_positions(rng, count, radius):
     return out
 
 
+def ball_sheet():
+    """The eleven ball frames side by side in their sockets, numbered below."""
+    face = Face({"instant": Instant(), "glass": False, "field": FIELD_FROM, "snow": False,
+                 "background": "#000000"})
+    face.svg.depth = 1
+    face.defs()
+    face.ball_frames()
+    s = face.svg
+    sans = glyph_outlines.Font(glyph_outlines.DEJAVU + "DejaVuSans.ttf")
+    pitch, width, height = 34, 34 * 11 + 10, 58
+    s.add('<rect x="0" y="0" width="%d" height="%d" rx="6" fill="url(#steel)"/>' % (width, height))
+    for k in range(11):
+        x = 5 + pitch * k + pitch / 2
+        s.add('<circle cx="0" cy="%s" r="11.6" fill="url(#sock0)" transform="translate(%s %s)"/>' % (
+            n(-R_BALLS), n(x), n(R_BALLS + 22)))
+        s.add('<use xlink:href="#ball_%d" transform="translate(%s %s)"/>' % (k, n(x), n(R_BALLS + 22)))
+        s.add('<path d="%s" fill="#2b3138"/>' % glyph_outlines.text_path(sans, str(k), 8, x, 50, "middle"))
+    s.depth = 0
+    head = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="%d" height="%d" viewBox="0 0 %d %d">' % (width, height, width, height))
+    return head + "\n" + s.text() + "</svg>\n", width, height
+
+
+def screenshots(folder):
+    """Docs pictures: the face at 1080 x 1080 in its looks, and a sheet of the ball frames."""
+    import subprocess
+    import tempfile
+    os.makedirs(folder, exist_ok=True)
+    looks = [("frostvale-red-glass", FIELD_FROM, True), ("frostvale-red", FIELD_FROM, False),
+             ("frostvale-blue-glass", "#1f4e8c", True), ("frostvale-blue", "#1f4e8c", False)]
+    with tempfile.TemporaryDirectory() as tmp:
+        jobs = []
+        for name, field, glass in looks:
+            face = Face({"instant": Instant("10:09:36.400"), "glass": glass, "field": field,
+                         "snow": True, "background": "#000000"})
+            jobs.append((name, face.build(), 1080, 1080))
+        sheet, w, h = ball_sheet()
+        jobs.append(("frostvale-ball-frames", sheet, w * 3, h * 3))
+        for name, text, w, h in jobs:
+            svg_path = os.path.join(tmp, name + ".svg")
+            with open(svg_path, "w", encoding="utf-8") as f:
+                f.write(text)
+            png = os.path.join(folder, name + ".png")
+            subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-b", "#000000", "-o", png, svg_path],
+                           check=True)
+            # Fewer colours keep the pictures small; the face survives it well.
+            subprocess.run(["pngquant", "--force", "--skip-if-larger", "--quality", "70-95",
+                            "--output", png, png], check=False)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--preview", metavar="OUT")
@@ -791,7 +848,11 @@ def main():
     parser.add_argument("--field", default=FIELD_FROM)
     parser.add_argument("--no-snow", action="store_true")
     parser.add_argument("--background", default="#000000")
+    parser.add_argument("--screenshots", metavar="FOLDER")
     args = parser.parse_args()
+    if args.screenshots:
+        screenshots(args.screenshots)
+        return
     if args.preview:
         face = Face({"instant": Instant(args.time), "glass": args.glass, "field": args.field,
                      "snow": not args.no_snow, "background": args.background})
