@@ -10,7 +10,7 @@
 #include "core/src/metadata/drawing_units.hpp"
 #include "core/src/metadata/formula/value_expression.hpp"
 #include "core/src/settings/rgb.hpp"
-#include "core/src/svg/bounds/bounds_rect.hpp"
+#include "core/src/svg/bounds.hpp"
 
 namespace quillmere_core::metadata {
 

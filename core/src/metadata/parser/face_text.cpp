@@ -71,37 +71,6 @@ std::vector<std::string_view> split_at_white_space(std::string_view text, bool a
   return pieces;
 }
 
-std::string quote_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t length = 0;
-    char32_t c = decode_at(text, pos, length);
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (c == invalid_sequence) {
-          // Not UTF-8: show the byte rather than pass on a broken sequence.
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[pos]));
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(text.substr(pos, length));
-        }
-    }
-    pos += length;
-  }
-  out.push_back('"');
-  return out;
-}
-
 namespace {
 
 template <class Number>

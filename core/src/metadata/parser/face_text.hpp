@@ -1,13 +1,13 @@
 #pragma once
 // Small text helpers of the face reader: white space as faces may write it
-// (any Unicode White_Space character) and the quoted form that messages use to
-// show a text exactly, invisible characters included.
+// (any Unicode White_Space character) and decimal numbers.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/src/settings/quote_text.hpp"
 #include "core/src/settings/trim.hpp"
 
 namespace quillmere_core::metadata {
@@ -18,9 +18,7 @@ using settings::trim_white_space;
 // empty pieces are left out.
 std::vector<std::string_view> split_at_white_space(std::string_view text, bool also_commas = false);
 
-// In double quotes, with a backslash before '"' and '\', tab, carriage return,
-// line feed and NUL as \t \r \n \0, and other control characters as \u{hex}.
-std::string quote_text(std::string_view text);
+using settings::quote_text;
 
 // The trimmed text as a decimal number: optional sign, digits with an optional
 // point and exponent, or inf, infinity, nan in any letter case. Nothing may follow.

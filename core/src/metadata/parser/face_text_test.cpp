@@ -15,21 +15,6 @@ TEST(SplitAtWhiteSpace, SkipsEmptyPiecesAndSplitsAtCommasWhenAsked) {
   EXPECT_EQ(split_at_white_space("0,0 ,100 100", true), (Pieces{"0", "0", "100", "100"}));
 }
 
-TEST(QuoteText, EscapesQuotesBackslashesAndControlCharacters) {
-  struct Case { std::string_view text, quoted; };
-  const Case cases[] = {
-      {"#12345G", "\"#12345G\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\t\r\n", "\"\\t\\r\\n\""},
-      {std::string_view("a\0b", 3), "\"a\\0b\""},
-      {"\x01\x1b\x7f", "\"\\u{1}\\u{1b}\\u{7f}\""},
-      {"\u0085", "\"\\u{85}\""},
-      {"gr\u00fcn \u00a0", "\"gr\u00fcn \u00a0\""},
-      {"", "\"\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(quote_text(c.text), c.quoted);
-}
-
 TEST(ParseDecimal, ReadsPlainDecimalNumbersAndTheWordsOfInfinityAndNan) {
   struct Case { std::string_view text; std::optional<double> value; };
   const Case cases[] = {

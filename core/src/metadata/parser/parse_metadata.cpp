@@ -12,7 +12,7 @@
 #include "core/src/metadata/parser/face_text.hpp"
 #include "core/src/metadata/parser/markers.hpp"
 #include "core/src/metadata/parser/options.hpp"
-#include "core/src/svg/bounds/bounds.hpp"
+#include "core/src/svg/bounds.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
