@@ -51,7 +51,7 @@ TEST(CoerceStyleValue, GivesWhatTheKindNeeds) {
 
 TEST(EvaluateStyleAction, GivesNoValueWhereTheFormulaFails) {
   // The integer division fails at minute 30 only; the test time (minute 0) passes.
-  ClockMetadata metadata = read(R"(<show id="a" value="60 / (30 - $minute) gt 1"/>)");
+  ClockMetadata metadata = read(R"~(<show id="a" value="60 / (30 - $minute) gt 1"/>)~");
   ASSERT_EQ(metadata.actions.size(), 1u);
   EXPECT_FALSE(evaluate_style_action(metadata.actions[0], at(10, 30, 0)).has_value());
   auto value = evaluate_style_action(metadata.actions[0], at(10, 20, 0));
@@ -66,28 +66,28 @@ TEST(EvaluateSize, IsTheClampedShareOfTheWindow) {
       {"if($hour lt 12, 50, &quot;big&quot;)", std::nullopt},
   };
   for (const Case& c : cases) {
-    ClockMetadata metadata = read("", R"( size=")" + std::string(c.size) + R"(")");
+    ClockMetadata metadata = read("", R"~( size=")~" + std::string(c.size) + R"~(")~");
     EXPECT_EQ(evaluate_size(metadata, at(13, 0, 0)), c.factor) << c.size;
   }
   EXPECT_EQ(evaluate_size(read(""), at(13, 0, 0)), std::nullopt);
-  ClockMetadata by_time = read("", R"( size="if($hour lt 12, 50, &quot;big&quot;)")");
+  ClockMetadata by_time = read("", R"~( size="if($hour lt 12, 50, &quot;big&quot;)")~");
   EXPECT_EQ(evaluate_size(by_time, at(11, 0, 0)), 0.5f);
 }
 
 TEST(StyleFollowsTime, IsTrueWhenAnActionOrTheSizeReadsTheTime) {
-  const char* options = R"(<option name="glass" value="true"/><option name="size" value="90"/>)";
+  const char* options = R"~(<option name="glass" value="true"/><option name="size" value="90"/>)~";
   struct Case { std::string tags; std::string_view root; bool follows; };
   const Case cases[] = {
-      {std::string(options) + R"(<show id="g" value="$glass"/>)", R"( size="$size")", false},
-      {std::string(options) + R"(<show id="g" value="$second lt 30"/>)", "", true},
-      {std::string(options) + R"(<show id="g" value="$glass"/>)", R"( size="$second + 50")", true},
-      {std::string(options) + R"(<tint id="g" from="#000000" value="if($glass, #ffffff, #000000)"/>)", "", false},
-      {std::string(options) + R"(<rotate id="g" value="$second"/>)", "", false},  // elements are not the look
+      {std::string(options) + R"~(<show id="g" value="$glass"/>)~", R"~( size="$size")~", false},
+      {std::string(options) + R"~(<show id="g" value="$second lt 30"/>)~", "", true},
+      {std::string(options) + R"~(<show id="g" value="$glass"/>)~", R"~( size="$second + 50")~", true},
+      {std::string(options) + R"~(<tint id="g" from="#000000" value="if($glass, #ffffff, #000000)"/>)~", "", false},
+      {std::string(options) + R"~(<rotate id="g" value="$second"/>)~", "", false},  // elements are not the look
   };
   for (const Case& c : cases) {
     EXPECT_EQ(style_follows_time(read(c.tags, c.root)), c.follows) << c.tags << c.root;
   }
-  ClockMetadata metadata = read(std::string(options) + R"(<show id="g" value="$hour lt 12"/>)");
+  ClockMetadata metadata = read(std::string(options) + R"~(<show id="g" value="$hour lt 12"/>)~");
   ASSERT_EQ(metadata.actions.size(), 1u);
   EXPECT_TRUE(fails_without_time(metadata.actions[0]));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/metadata/parser/face_document.hpp"
 #include "core/src/metadata/parser/test_outcomes.hpp"
 
 namespace quillmere_core::metadata {
@@ -32,24 +33,24 @@ TEST(ElementOrder, FollowsWhereTheGroupsStartInTheDrawing) {
   // A sprite sorts by its marker, a plain sprite by the first of its frames;
   // an element whose id is nowhere in the drawing goes last; ids of the tags
   // inside <metadata> do not count.
-  EXPECT_EQ(drawing_order(R"(<rotate id="hand" value="1"/><rotate id="lost" value="1"/>)"
-                          R"(<sprite id="ball" value="1" glyphs="ball" at="ball_at"/>)"
-                          R"(<sprite id="digits" value="1" glyphs="digit"/><rotate id="face" value="1"/>)",
-                          R"(<g id="digit_x"/><g id="digit_"/><g id="face"/><g id="digit_7"/>)"
-                          R"(<rect id="ball_at" width="1" height="1"/><g id="hand"/><g id="digit_0"/>)"),
+  EXPECT_EQ(drawing_order(R"~(<rotate id="hand" value="1"/><rotate id="lost" value="1"/>)~"
+                          R"~(<sprite id="ball" value="1" glyphs="ball" at="ball_at"/>)~"
+                          R"~(<sprite id="digits" value="1" glyphs="digit"/><rotate id="face" value="1"/>)~",
+                          R"~(<g id="digit_x"/><g id="digit_"/><g id="face"/><g id="digit_7"/>)~"
+                          R"~(<rect id="ball_at" width="1" height="1"/><g id="hand"/><g id="digit_0"/>)~"),
             (std::vector<std::string>{"face", "digits", "ball", "hand", "lost"}));
 }
 
 TEST(ElementOrder, KeepsTheFaceOrderForEqualPositions) {
   // Two sprites at one marker, and two elements that are nowhere.
-  EXPECT_EQ(drawing_order(R"(<rotate id="b" value="1"/><rotate id="a" value="1"/>)"
-                          R"(<sprite id="s2" value="1" glyphs="x" at="m"/><sprite id="s1" value="1" glyphs="y" at="m"/>)",
-                          R"(<rect id="m" width="1" height="1"/>)"),
+  EXPECT_EQ(drawing_order(R"~(<rotate id="b" value="1"/><rotate id="a" value="1"/>)~"
+                          R"~(<sprite id="s2" value="1" glyphs="x" at="m"/><sprite id="s1" value="1" glyphs="y" at="m"/>)~",
+                          R"~(<rect id="m" width="1" height="1"/>)~"),
             (std::vector<std::string>{"s2", "s1", "b", "a"}));
 }
 
 TEST(ElementOrder, SkipsEverythingInsideMetadataAtAnyDepth) {
-  auto document = parse_xml_document(R"(<svg><metadata id="hand"><x><g id="hand"/></x></metadata><g id="hand"/></svg>)");
+  auto document = parse_xml_document(R"~(<svg><metadata id="hand"><x><g id="hand"/></x></metadata><g id="hand"/></svg>)~");
   ASSERT_TRUE(document.has_value());
   auto formula = compile_formula("1", {});
   ASSERT_TRUE(formula.has_value());
@@ -57,9 +58,9 @@ TEST(ElementOrder, SkipsEverythingInsideMetadataAtAnyDepth) {
   // The <metadata> element itself is not inside one, so its id counts.
   EXPECT_EQ(element_document_order(hand, *document), 5u);
   ClockElement group{"grp", Rotate{*formula, std::nullopt, std::nullopt, std::nullopt}};
-  auto nested = parse_xml_document(R"(<svg><metadata><x><g id="grp"/></x></metadata><g id="grp"/></svg>)");
+  auto nested = parse_xml_document(R"~(<svg><metadata><x><g id="grp"/></x></metadata><g id="grp"/></svg>)~");
   ASSERT_TRUE(nested.has_value());
-  EXPECT_EQ(element_document_order(group, *nested), std::string_view(R"(<svg><metadata><x><g id="grp"/></x></metadata>)").size());
+  EXPECT_EQ(element_document_order(group, *nested), std::string_view(R"~(<svg><metadata><x><g id="grp"/></x></metadata>)~").size());
   EXPECT_EQ(element_document_order(ClockElement{"none", group.transform}, *nested), no_document_position);
 }
 
