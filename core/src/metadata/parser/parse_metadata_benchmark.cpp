@@ -55,7 +55,7 @@ std::string benchmark_face() {
   drawing += R"~(<g id="seconds_cover"><circle r="4"/></g><g id="ampm"><rect width="4" height="4"/></g>)~";
   // Bulk: ticks and ornaments as the built-in face has them, up to about 150 KB.
   std::string bulk;
-  for (int i = 0; bulk.size() < 130000; ++i) {
+  for (int i = 0; bulk.size() < 138000; ++i) {
     bulk += fmt::format(
         R"~(<g id="ornament{0}" transform="rotate({1})"><path d="M 0 -180 C 10 -170 20 -160 {2} -150 )~"
         R"~(S 40 -140 50 -130 L 55 -125 Q 60 -120 65 -115 Z" fill="#{3:06x}" stroke="#000" stroke-width="0.5"/></g>)~",
