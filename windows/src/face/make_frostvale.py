@@ -354,6 +354,8 @@ class Face:
             ((R_SLOT_OUT - 4) / R_SLOT_OUT, "#13171c"), (1, "#010101")]))
         s.add(radial("field_shadow", 0, 0, R_FIELD, [
             (0.86, "#000000", 0), (0.96, "#000000", 0.28), (1, "#000000", 0.62)]))
+        s.add(linear("drift", 0, 100, 0, 121, [
+            (0, "#ffffff"), (0.45, "#eef4fa"), (1, "#b7c9dc")]))
         s.add(radial("dial_shadow", 0, 3, 185, [
             (0.9, "#000000", 0.7), (0.95, "#000000", 0.32), (1, "#000000", 0)]))
         s.add(radial("socket", -2, -2, 12, [
@@ -532,6 +534,7 @@ class Face:
         s.add('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="#ffffff" stroke-opacity="0.6" '
               'stroke-width="0.45"/>' % (n(c[0]), n(c[1]), n(R_SLOT_IN - 0.1)))
         s.add('<circle r="%s" fill="none" stroke="#1b1f24" stroke-width="0.8"/>' % n(R_FIELD - 0.2))
+        s.add(snowdrift())
         s.add('<circle r="%s" fill="url(#field_shadow)"/>' % n(R_FIELD))
         s.close()
 
@@ -757,6 +760,29 @@ def snowflake_emblem(cx, cy, r):
     hexagon = [polar(r * 0.18, i * 60 + 30, (cx, cy)) for i in range(6)]
     parts.append(poly(hexagon))
     return "".join(parts)
+
+
+def snowdrift():
+    """Snow that has settled at the foot of the field, over the falling flakes."""
+    def crest(x):
+        return (113 - 10 * math.exp(-(x / 42) ** 2) - 3.2 * math.exp(-((x - 46) / 15) ** 2)
+                - 2.6 * math.exp(-((x + 52) / 13) ** 2) - 0.8 * math.sin(x / 5.5))
+
+    top, bottom = [], []
+    for i in range(-100, 101, 2):
+        x = float(i)
+        edge = math.sqrt(max(R_FIELD ** 2 - x * x, 0))
+        if crest(x) < edge:
+            top.append((x, crest(x)))
+            bottom.append((x, edge + 1))
+    shape = poly(top + bottom[::-1])
+    line = "M" + "L".join(pt((x, y + 0.5)) for x, y in top)
+    sparkles = "".join(circle_path(0.3 + 0.2 * (i % 3), (x + 1.3, y + 2.5 + (i * 7) % 5))
+                       for i, (x, y) in enumerate(top[2:-2:2]))
+    return ('<path d="%s" fill="url(#drift)" filter="url(#softer)"/>'
+            '<path d="%s" fill="none" stroke="#ffffff" stroke-width="1.1" stroke-opacity="0.8" '
+            'stroke-linecap="round" filter="url(#softer)"/>'
+            '<path d="%s" fill="#ffffff" fill-opacity="0.9"/>' % (shape, line, sparkles))
 
 
 def brushed_sheen(r1, r2):

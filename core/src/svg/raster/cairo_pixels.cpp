@@ -1,11 +1,30 @@
 #include "core/src/svg/raster/cairo_pixels.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace quillmere_core::svg {
 
+namespace {
+
+// On a little-endian machine both directions swap the first and third byte of
+// each pixel, which the compiler turns into vector code.
+void swap_red_blue(PixelMap& map) {
+  std::uint8_t* p = map.bytes.data();
+  const std::size_t count = map.bytes.size() / 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, p + i * 4, 4);
+    word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+    std::memcpy(p + i * 4, &word, 4);
+  }
+}
+
+}  // namespace
+
 void pixels_to_cairo(PixelMap& map) {
+  if constexpr (std::endian::native == std::endian::little) return swap_red_blue(map);
   std::uint8_t* p = map.bytes.data();
   const std::size_t count = map.bytes.size() / 4;
   for (std::size_t i = 0; i < count; ++i, p += 4) {
@@ -15,6 +34,7 @@ void pixels_to_cairo(PixelMap& map) {
 }
 
 void pixels_from_cairo(PixelMap& map) {
+  if constexpr (std::endian::native == std::endian::little) return swap_red_blue(map);
   std::uint8_t* p = map.bytes.data();
   const std::size_t count = map.bytes.size() / 4;
   for (std::size_t i = 0; i < count; ++i, p += 4) {

@@ -101,12 +101,8 @@ std::expected<std::string, std::string> encode_png(const PixelMap& map) {
   image.width = map.width;
   image.height = map.height;
   image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), static_cast<png_int_32>(map.row_bytes()), nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return std::unexpected(std::move(message));
-  }
+  // One pass into a buffer of the largest size the encoder can need.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), static_cast<png_int_32>(map.row_bytes()), nullptr)) {
     std::string message = image.message;
