@@ -615,6 +615,7 @@ class Face:
         d = "".join(shapes)
         s.add('<path d="%s" fill="#000000" fill-opacity="0.75" filter="url(#softer)" '
               'transform="translate(0.45 1.1)"/>' % d)
+        s.add('<path d="%s" fill="#ffffff" fill-opacity="0.7" transform="translate(-0.3 -0.4)"/>' % d)
         s.add('<path d="%s" fill="url(#tooth)"/>' % d)
         s.add('<path d="%s" fill="none" stroke="#39414a" stroke-opacity="0.6" stroke-width="0.3"/>' % d)
         s.close()

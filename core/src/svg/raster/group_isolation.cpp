@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <limits>
 
 #include <fmt/format.h>
@@ -27,12 +28,20 @@ bool in_drawing(xml::Node element) {
   return true;
 }
 
-bool has_stylesheet(const xml::Document& document) {
+// Whether a style sheet of the drawing names any of the words; its rules may
+// then give any element such a property.
+bool stylesheet_mentions(const xml::Document& document, std::span<const std::string_view> words) {
   for (xml::Node node : document.nodes()) {
-    if (node.is_element() && node.local_name() == "style" && drawable_namespace(node)) return true;
+    if (!node.is_element() || node.local_name() != "style" || !drawable_namespace(node)) continue;
+    for (std::string_view word : words) {
+      if (node.source_text().find(word) != std::string_view::npos) return true;
+    }
   }
   return false;
 }
+
+constexpr std::array<std::string_view, 4> effect_words = {"opacity", "clip", "mask", "filter"};
+constexpr std::array<std::string_view, 1> filter_word = {"filter"};
 
 bool may_carry_effect(xml::Node element, bool stylesheet) {
   if (stylesheet) return true;
@@ -40,7 +49,7 @@ bool may_carry_effect(xml::Node element, bool stylesheet) {
     if (element.find_attribute(name) != nullptr) return true;
   }
   if (const xml::Attribute* style = element.find_attribute("style")) {
-    for (std::string_view word : {"opacity", "clip", "mask", "filter"}) {
+    for (std::string_view word : effect_words) {
       if (style->value.find(word) != std::string_view::npos) return true;
     }
   }
@@ -65,7 +74,7 @@ std::expected<std::size_t, std::string> find_group_node(const xml::Document& doc
 }
 
 bool group_may_be_filtered(const xml::Document& document, std::size_t group_node) {
-  if (has_stylesheet(document)) return true;
+  if (stylesheet_mentions(document, filter_word)) return true;
   for (xml::Node node : document.node(group_node).self_and_descendants()) {
     if (!node.is_element()) continue;
     if (node.find_attribute("filter") != nullptr) return true;
@@ -80,7 +89,7 @@ IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group
   std::vector<Edit> edits;
   IsolatedGroupText result;
 
-  const bool stylesheet = has_stylesheet(document);
+  const bool stylesheet = stylesheet_mentions(document, effect_words);
   for (auto up = group.parent(); up && up->is_element(); up = up->parent()) {
     if (!may_carry_effect(*up, stylesheet)) continue;
     result.key.push_back(up->index());
