@@ -8,8 +8,10 @@ namespace quillmere_core::settings {
 
 namespace {
 
+constexpr char32_t not_utf8 = 0xffffffff;
+
 // Decodes one UTF-8 scalar at the front of text; a malformed or truncated
-// sequence gives U+FFFD and consumes one byte.
+// sequence gives not_utf8 and consumes one byte.
 char32_t decode(std::string_view text, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t lead = byte(0);
@@ -25,14 +27,14 @@ char32_t decode(std::string_view text, std::size_t& length) {
     } else if ((lead & 0xf8) == 0xf0) {
         count = 4, value = lead & 0x07, minimum = 0x10000;
     } else {
-        return 0xfffd;
+        return not_utf8;
     }
-    if (text.size() < count) return 0xfffd;
+    if (text.size() < count) return not_utf8;
     for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(i) & 0xc0) != 0x80) return 0xfffd;
+        if ((byte(i) & 0xc0) != 0x80) return not_utf8;
         value = (value << 6) | (byte(i) & 0x3f);
     }
-    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0xfffd;
+    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return not_utf8;
     length = count;
     return value;
 }
@@ -74,6 +76,11 @@ std::string quote_text(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
         const char32_t c = decode(text, length);
+        if (c == not_utf8) {
+            out += fmt::format("\\x{{{:x}}}", static_cast<std::uint8_t>(text.front()));
+            text.remove_prefix(1);
+            continue;
+        }
         text.remove_prefix(length);
         switch (c) {
             case '"': out += "\\\""; break;

@@ -21,10 +21,11 @@ TEST(QuoteText, EscapesQuotesBackslashesAndNonPrintables) {
         {"\xc2\x85", R"("\u{85}")"},
         {"\xe2\x80\x8b", R"("\u{200b}")"},
         {"caf\xc3\xa9 \xe6\x99\x82 '", "\"caf\xc3\xa9 \xe6\x99\x82 '\""},
-        // Bytes that are not UTF-8 show as the replacement character.
-        {"a\xff", "\"a\xef\xbf\xbd\""},
-        {"\xe6\x99", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-        {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // an encoded surrogate
+        // Bytes that are not UTF-8 show as hexadecimal escapes.
+        {"a\xff", R"("a\x{ff}")"},
+        {"\xe6\x99!", R"("\x{e6}\x{99}!")"},
+        {"\xed\xa0\x80", R"("\x{ed}\x{a0}\x{80}")"},  // an encoded surrogate
+        {"\xc0\xaf", R"("\x{c0}\x{af}")"},              // an overlong slash
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quote_text(c.text), c.quoted) << c.quoted;
