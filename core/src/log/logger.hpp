@@ -1,0 +1,78 @@
+#pragma once
+// Configuration of the process-wide logger: the filter, the colour style and the
+// output the lines go to. The host builds a LoggerConfig at start-up (usually
+// from the environment), may swap the output, and installs it once.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/log/log.hpp"
+
+namespace quillmere_core::log {
+
+// The environment variables the logger reads.
+inline constexpr const char* filter_variable = "QUILLMERE_LOG";
+inline constexpr const char* style_variable = "QUILLMERE_LOG_STYLE";
+
+// "ERROR", "WARN", "INFO", "DEBUG", "TRACE".
+std::string_view level_name(Level level);
+
+// Which lines pass: directives "level" (the default for every target) and
+// "target=level", separated by commas. The directive with the longest target
+// that is a prefix of a line's target decides; "off" passes nothing. Without
+// any directive only errors pass.
+class LogFilter {
+public:
+    LogFilter() = default;
+    static LogFilter parse(std::string_view spec);
+
+    bool allows(Level level, std::string_view target) const;
+    // The most verbose level any directive lets through, or none when all are off.
+    std::optional<Level> max_level() const;
+
+private:
+    struct Directive {
+        std::string target;          // empty: every target
+        std::optional<Level> level;  // none: off
+    };
+    std::vector<Directive> directives_;  // later directives for the same target replace earlier ones
+};
+
+enum class LogStyle { Auto, Always, Never };
+// "auto", "always", "never" (in any letter case); anything else is Auto.
+LogStyle parse_log_style(std::string_view text);
+
+// Where finished lines go. Each call carries whole lines, their line breaks included.
+class LogOutput {
+public:
+    virtual ~LogOutput() = default;
+    virtual void write(std::string_view text) = 0;
+    // Whether the output is a terminal, for the automatic colour style.
+    virtual bool is_terminal() const = 0;
+};
+
+std::unique_ptr<LogOutput> stderr_output();
+
+struct LoggerConfig {
+    LogFilter filter;
+    LogStyle style = LogStyle::Auto;
+    std::unique_ptr<LogOutput> output;  // none: standard error
+};
+
+// Filter and style from QUILLMERE_LOG and QUILLMERE_LOG_STYLE, output standard error.
+LoggerConfig config_from_environment();
+
+// Replaces the process-wide logger's configuration.
+void install(LoggerConfig config);
+
+// One log line: "[2026-12-14T15:48:01.123Z INFO  quillmere_core::app] message\n",
+// the time in UTC to the millisecond, further lines of the message indented by four
+// spaces. With colour the level name is wrapped in an ANSI colour.
+std::string format_line(std::chrono::system_clock::time_point time, Level level,
+                        std::string_view target, std::string_view message, bool colour);
+
+}  // namespace quillmere_core::log

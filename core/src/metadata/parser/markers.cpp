@@ -1,0 +1,77 @@
+#include "core/src/metadata/parser/markers.hpp"
+
+#include <fmt/format.h>
+
+#include "core/src/metadata/parser/face_document.hpp"
+#include "core/src/metadata/parser/view_box_mapping.hpp"
+#include "core/src/svg/raster/render_tree.hpp"
+
+namespace quillmere_core::metadata {
+namespace {
+
+// The centre of the marker's drawn geometry (strokes left out), in drawing units.
+std::optional<Point> marker_point(const svg::RenderTree& tree, std::string_view id) {
+  std::optional<svg::Rect> box = tree.marker_box(id);
+  if (!box) return std::nullopt;
+  return Point{(box->left + box->right) * 0.5f, (box->top + box->bottom) * 0.5f};
+}
+
+}  // namespace
+
+bool needs_markers(const std::vector<ClockElement>& elements) {
+  for (const ClockElement& element : elements) {
+    if (const auto* rotate = std::get_if<Rotate>(&element.transform)) {
+      if (rotate->pivot || rotate->center || rotate->orbit) return true;
+    } else if (std::get<Sprite>(element.transform).glyphs) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::expected<void, std::string> resolve_markers(std::string_view svg_text, std::vector<ClockElement>& elements) {
+  auto tree = svg::parse_svg_tree(svg_text);
+  if (!tree) return std::unexpected(fmt::format("Failed to parse SVG for markers: {}", tree.error()));
+  svg::DrawingSize size = tree->size();
+
+  auto document = parse_xml_document(svg_text);
+  if (!document) return std::unexpected(document.error());
+  std::optional<svg::xml::Node> root = document->root_element();
+  auto mapping = view_box_mapping(root ? root->attribute("viewBox") : std::nullopt, size.width, size.height);
+  if (!mapping) return std::unexpected(mapping.error());
+
+  for (ClockElement& element : elements) {
+    if (auto* rotate = std::get_if<Rotate>(&element.transform)) {
+      if (rotate->center) rotate->center = mapping->map(*rotate->center);
+      if (rotate->pivot) {
+        if (rotate->center) {
+          return std::unexpected(fmt::format(
+              "Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
+        }
+        rotate->center = marker_point(*tree, *rotate->pivot);
+        if (!rotate->center) {
+          return std::unexpected(
+              fmt::format("Pivot marker '{}' of element '{}' not found", *rotate->pivot, element.id));
+        }
+      }
+      if (rotate->orbit) {
+        Orbit& orbit = *rotate->orbit;
+        orbit.point = marker_point(*tree, orbit.anchor ? *orbit.anchor : element.id);
+        if (!orbit.point) {
+          if (!orbit.anchor) return std::unexpected(fmt::format("Element '{}' has nothing drawn to orbit", element.id));
+          return std::unexpected(
+              fmt::format("Anchor marker '{}' of element '{}' not found", *orbit.anchor, element.id));
+        }
+      }
+    } else if (auto& sprite = std::get<Sprite>(element.transform); sprite.glyphs) {
+      GlyphPlacement& glyphs = *sprite.glyphs;
+      glyphs.position = marker_point(*tree, glyphs.marker);
+      if (!glyphs.position) {
+        return std::unexpected(fmt::format("Marker '{}' of element '{}' not found", glyphs.marker, element.id));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace quillmere_core::metadata

@@ -1,0 +1,21 @@
+#pragma once
+// Reads a whole face: the face text and the user's settings in, the face's
+// ClockMetadata with every formula compiled and test-evaluated out, or one error
+// text (a report of all errors of the root attributes and tags, or the first
+// error of the XML parse, the options, the bounds rewrite or the markers).
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "core/src/metadata/clock_metadata.hpp"
+#include "core/src/settings/settings.hpp"
+
+namespace quillmere_core::metadata {
+
+inline constexpr std::string_view metadata_report_heading = "Errors in the clock metadata:";
+
+std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_text,
+                                                         const settings::Settings& settings);
+
+}  // namespace quillmere_core::metadata

@@ -1,0 +1,117 @@
+#include "core/src/svg/float_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace quillmere_core::svg {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
+  if (text.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string format_float_positional(float value) {
+  // The shortest round-trip digits come in scientific form ("3e+20",
+  // "1.25e+01"); they are then written out in place.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const auto e = sci.find('e');
+  if (e == std::string_view::npos) return std::string(sci);  // inf, nan
+  std::string_view mantissa = sci.substr(0, e);
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string out;
+  if (mantissa.starts_with('-')) {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  // value = 0.digits * 10^(exponent + 1)
+  const int point = exponent + 1;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::optional<float> parse_plain_float(std::string_view text) {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  }
+  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
+
+  // The grammar is checked here; from_chars alone would take forms we refuse.
+  std::size_t pos = 0;
+  std::size_t digits = 0;
+  while (pos < body.size() && is_digit(body[pos])) ++pos, ++digits;
+  if (pos < body.size() && body[pos] == '.') {
+    ++pos;
+    while (pos < body.size() && is_digit(body[pos])) ++pos, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  bool negative_exponent = false;
+  if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
+    ++pos;
+    if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
+      negative_exponent = body[pos] == '-';
+      ++pos;
+    }
+    const std::size_t exponent_start = pos;
+    while (pos < body.size() && is_digit(body[pos])) ++pos;
+    if (pos == exponent_start) return std::nullopt;
+  }
+  if (pos != body.size()) return std::nullopt;
+
+  float value = 0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the float range: infinity for a large magnitude, zero for a tiny one.
+    // The digits are not all zero here (zero is always in range), so the exponent
+    // tells which side it fell off.
+    double wide = 0;
+    const auto wide_result = std::from_chars(body.data(), body.data() + body.size(), wide, std::chars_format::general);
+    if (wide_result.ec == std::errc() && std::fabs(wide) < 1.0) {
+      value = static_cast<float>(wide);
+    } else if (wide_result.ec == std::errc()) {
+      value = std::numeric_limits<float>::infinity();
+    } else {
+      value = negative_exponent ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace quillmere_core::svg

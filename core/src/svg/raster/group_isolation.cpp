@@ -1,0 +1,143 @@
+#include "core/src/svg/raster/group_isolation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace quillmere_core::svg {
+
+namespace {
+
+constexpr std::string_view svg_namespace = "http://www.w3.org/2000/svg";
+constexpr std::array<std::string_view, 4> effect_attributes = {"opacity", "clip-path", "mask", "filter"};
+constexpr std::string_view effects_off = "opacity:1;clip-path:none;mask:none;filter:none";
+
+bool drawable_namespace(xml::Node node) {
+  return node.namespace_uri().empty() || node.namespace_uri() == svg_namespace;
+}
+
+// Whether the SVG library's drawing holds this element at all.
+bool in_drawing(xml::Node element) {
+  if (!drawable_namespace(element)) return false;
+  for (auto up = element.parent(); up && up->is_element(); up = up->parent()) {
+    if (!drawable_namespace(*up) || up->local_name() == "metadata") return false;
+  }
+  return true;
+}
+
+// Whether a style sheet of the drawing names any of the words; its rules may
+// then give any element such a property.
+bool stylesheet_mentions(const xml::Document& document, std::span<const std::string_view> words) {
+  for (xml::Node node : document.nodes()) {
+    if (!node.is_element() || node.local_name() != "style" || !drawable_namespace(node)) continue;
+    for (std::string_view word : words) {
+      if (node.source_text().find(word) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 4> effect_words = {"opacity", "clip", "mask", "filter"};
+constexpr std::array<std::string_view, 1> filter_word = {"filter"};
+
+bool may_carry_effect(xml::Node element, bool stylesheet) {
+  if (stylesheet) return true;
+  for (std::string_view name : effect_attributes) {
+    if (element.find_attribute(name) != nullptr) return true;
+  }
+  if (const xml::Attribute* style = element.find_attribute("style")) {
+    for (std::string_view word : effect_words) {
+      if (style->value.find(word) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+struct Edit {
+  std::size_t offset;
+  std::size_t removed;  // bytes replaced by as many spaces
+  std::string inserted;
+};
+
+}  // namespace
+
+std::expected<std::size_t, std::string> find_group_node(const xml::Document& document, std::string_view id) {
+  for (xml::Node node : document.nodes()) {
+    if (!node.is_element() || node.attribute("id") != id || !in_drawing(node)) continue;
+    if (node.local_name() != "g") return std::unexpected(fmt::format("Element '{}' must be a group <g>", id));
+    return node.index();
+  }
+  return std::unexpected(fmt::format("Element '{}' not found in SVG", id));
+}
+
+bool group_may_be_filtered(const xml::Document& document, std::size_t group_node) {
+  if (stylesheet_mentions(document, filter_word)) return true;
+  for (xml::Node node : document.node(group_node).self_and_descendants()) {
+    if (!node.is_element()) continue;
+    if (node.find_attribute("filter") != nullptr) return true;
+    if (auto style = node.attribute("style"); style && style->find("filter") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group_node) {
+  const xml::Node group = document.node(group_node);
+  const std::string_view source = document.source();
+  std::vector<Edit> edits;
+  IsolatedGroupText result;
+
+  const bool stylesheet = stylesheet_mentions(document, effect_words);
+  for (auto up = group.parent(); up && up->is_element(); up = up->parent()) {
+    if (!may_carry_effect(*up, stylesheet)) continue;
+    result.key.push_back(up->index());
+    for (std::string_view name : effect_attributes) {
+      if (const xml::Attribute* attribute = up->find_attribute(name)) {
+        edits.push_back({attribute->range.start, attribute->range.end - attribute->range.start, {}});
+      }
+    }
+    // Declarations in the style attribute win over presentation attributes and
+    // stylesheet rules alike.
+    if (const xml::Attribute* style = up->find_attribute("style")) {
+      edits.push_back({style->value_range.end, 0, fmt::format(";{}", effects_off)});
+    } else {
+      const std::size_t name_length =
+          up->prefix().empty() ? up->local_name().size() : up->prefix().size() + 1 + up->local_name().size();
+      edits.push_back({up->range().start + 1 + name_length, 0, fmt::format(" style=\"{}\"", effects_off)});
+    }
+  }
+
+  // The library looks an id up by its first element, drawn or not.
+  const std::string_view id = *group.attribute("id");
+  bool marked = false;
+  for (std::size_t index = 0; index < group_node; ++index) {
+    const xml::Node node = document.node(index);
+    if (!node.is_element() || node.attribute("id") != id) continue;
+    if (!marked) {
+      result.key.push_back(std::numeric_limits<std::size_t>::max());
+      marked = true;
+    }
+    result.key.push_back(index);
+    const xml::Attribute* attribute = node.find_attribute("id");
+    edits.push_back({attribute->range.start, attribute->range.end - attribute->range.start, {}});
+  }
+
+  if (edits.empty()) return result;
+  std::sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.offset < y.offset; });
+  std::size_t extra = 0;
+  for (const Edit& edit : edits) extra += edit.inserted.size();
+  result.text.reserve(source.size() + extra);
+  std::size_t copied = 0;
+  for (const Edit& edit : edits) {
+    result.text.append(source.substr(copied, edit.offset - copied));
+    result.text.append(edit.removed, ' ');
+    result.text.append(edit.inserted);
+    copied = edit.offset + edit.removed;
+  }
+  result.text.append(source.substr(copied));
+  return result;
+}
+
+}  // namespace quillmere_core::svg

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/svg/xml/document.hpp"
+
+namespace quillmere_core::svg {
+
+// The element an id names for drawing: the first element with that un-prefixed
+// id in document order, passing over everything inside <metadata> or inside an
+// element of another namespace (the face's own tags carry the ids of the groups
+// they act on). Errors "Element '{}' not found in SVG" and
+// "Element '{}' must be a group <g>".
+std::expected<std::size_t, std::string> find_group_node(const xml::Document& document, std::string_view id);
+
+// A text in which the SVG library draws one group as it should be drawn alone.
+// The library applies the ancestors' opacity, clip-path, mask and filter to a
+// group it draws by id, and finds the first element with an id even where
+// nothing is drawn; so every ancestor that may carry such an effect has it
+// switched off (its attributes blanked with spaces, the style overridden), and
+// every earlier element with the same id loses that id. Inherited paint and the
+// ancestors' transforms stay as they are.
+struct IsolatedGroupText {
+  // The edited elements; texts with equal keys are equal. Empty when the
+  // source text serves as it is, and then `text` is empty too.
+  std::vector<std::size_t> key;
+  std::string text;
+};
+
+// Whether the group or anything inside it may be filtered; a filter's drawing
+// can reach beyond the box the SVG library gives for the group.
+bool group_may_be_filtered(const xml::Document& document, std::size_t group_node);
+
+IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group_node);
+
+}  // namespace quillmere_core::svg

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/src/svg/raster/pixel_map.hpp"
+
+namespace quillmere_core::svg {
+
+class FontDatabase;
+
+// A rectangle in drawing units: left, top, right, bottom.
+struct Rect {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// An affine map from drawing units to pixels: x' = a x + c y + e, y' = b x + d y + f.
+struct Transform {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  static Transform scale(double s) { return {s, 0, 0, s, 0, 0}; }
+  static Transform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+  static Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+  // The map that applies `first`, then this one.
+  Transform then_after(const Transform& first) const {
+    return {a * first.a + c * first.b, b * first.a + d * first.b,
+            a * first.c + c * first.d, b * first.c + d * first.d,
+            a * first.e + c * first.f + e, b * first.e + d * first.f + f};
+  }
+};
+
+// The drawing's size in drawing units, as the SVG library resolves the root's
+// width, height and viewBox.
+struct DrawingSize {
+  float width = 0;
+  float height = 0;
+};
+
+// A parsed face drawing. It may be used from several threads at once: the SVG
+// library's handles must never be shared between threads, so each thread that
+// draws from the tree gets handles of its own, parsed from the same text.
+class RenderTree {
+ public:
+  struct Impl;
+
+  explicit RenderTree(std::unique_ptr<Impl> impl);
+  RenderTree(RenderTree&&) noexcept;
+  RenderTree& operator=(RenderTree&&) noexcept;
+  ~RenderTree();
+
+  DrawingSize size() const;
+  std::string_view text() const;
+  // True when the parse attached the shared system fonts.
+  bool has_fonts() const;
+
+  // Draws the whole drawing over the map's pixels under the transform.
+  std::expected<void, std::string> render(PixelMap& map, const Transform& transform) const;
+
+  // The box of the whole drawing's geometry without strokes, if it draws anything.
+  std::optional<Rect> drawing_box() const;
+
+  // Finds the group `id` to draw on its own: the first element with that id in
+  // document order, passing over elements inside <metadata> and elements of
+  // other namespaces. Errors "Element '{}' not found in SVG" and
+  // "Element '{}' must be a group <g>".
+  std::expected<void, std::string> check_group(std::string_view id) const;
+
+  // The rectangle the group's own drawing covers in drawing units by the SVG
+  // library's reckoning (strokes included, filters and clips not), with its
+  // ancestors contributing only their transforms. None when it covers nothing.
+  // The group must have passed check_group.
+  std::optional<Rect> group_ink_box(std::string_view id) const;
+  // Whether the group may draw beyond its ink box (it or its content is filtered).
+  bool group_may_be_filtered(std::string_view id) const;
+  // The same without strokes: the box of the group's drawn geometry.
+  std::optional<Rect> group_geometry_box(std::string_view id) const;
+
+  // Draws only the group, where it sits in the drawing under the transform: its
+  // ancestors contribute their transforms (and inherited paint) but not their
+  // opacity, clipping, masking or filters; its own effects apply. The map must
+  // be transparent (a new map). The group must have passed check_group.
+  std::expected<void, std::string> render_group_into_new_map(std::string_view id, PixelMap& map,
+                                                             const Transform& transform) const;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Parses SVG text into a render tree: the XML reader first (it refuses broken
+// XML, entity bombs and the like with its message), then the SVG library with
+// its default options (its message on failure). The shared system fonts are
+// attached, and loaded first if need be, only when the text holds "<text" or
+// "<tspan" anywhere. The text never makes the library read other files.
+std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text);
+
+}  // namespace quillmere_core::svg

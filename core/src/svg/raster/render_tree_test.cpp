@@ -1,0 +1,48 @@
+#include "core/src/svg/raster/render_tree.hpp"
+
+#include <array>
+
+#include <gtest/gtest.h>
+
+namespace quillmere_core::svg {
+namespace {
+
+constexpr const char* two_squares =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)svg"
+    R"svg(<g id="framed"><rect x="2" y="3" width="4" height="4" fill="#ff0000" stroke="#00ff00" stroke-width="2"/></g>)svg"
+    R"svg(<g id="moved" transform="translate(10 0) scale(0.5)"><rect width="8" height="8" fill="#0000ff"/></g>)svg"
+    R"svg(</svg>)svg";
+
+TEST(RenderTree, DrawsOverTheMapsPixelsUnderATransform) {
+  auto tree = parse_svg_tree(two_squares);
+  ASSERT_TRUE(tree) << tree.error();
+  // An opaque page the drawing goes over: what it does not cover stays as it was.
+  PixelMap page = *PixelMap::create(40, 40);
+  for (std::size_t i = 0; i < page.bytes.size(); i += 4) {
+    page.bytes[i] = 10, page.bytes[i + 1] = 20, page.bytes[i + 2] = 200, page.bytes[i + 3] = 255;
+  }
+  // Scaled by 2 about the point (5, 5): drawing point (x, y) lands on (2x - 5, 2y - 5).
+  const Transform about = Transform::translate(5, 5).then_after(Transform::scale(2)).then_after(Transform::translate(-5, -5));
+  ASSERT_TRUE(tree->render(page, about));
+  auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = page.pixel(x, y);
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(4, 4), (std::array<int, 4>{255, 0, 0, 255}));   // red square, drawing (4.5, 4.5)
+  EXPECT_EQ(at(19, 2), (std::array<int, 4>{0, 0, 255, 255}));  // blue square, drawing (12, 3.5)
+  EXPECT_EQ(at(39, 39), (std::array<int, 4>{10, 20, 200, 255}));  // untouched page
+}
+
+TEST(RenderTree, GroupBoxesAreInDrawingUnitsAfterTransforms) {
+  auto tree = parse_svg_tree(two_squares);
+  ASSERT_TRUE(tree) << tree.error();
+  // The ink box holds the stroke, the geometry box does not.
+  EXPECT_EQ(tree->group_ink_box("framed"), (Rect{1, 2, 7, 8}));
+  EXPECT_EQ(tree->group_geometry_box("framed"), (Rect{2, 3, 6, 7}));
+  EXPECT_EQ(tree->group_geometry_box("moved"), (Rect{10, 0, 14, 4}));
+  ASSERT_TRUE(tree->drawing_box());
+  EXPECT_EQ(*tree->drawing_box(), (Rect{2, 0, 14, 7}));
+}
+
+}  // namespace
+}  // namespace quillmere_core::svg

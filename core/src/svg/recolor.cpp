@@ -1,0 +1,233 @@
+#include "core/src/svg/recolor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "core/src/log/log.hpp"
+#include "core/src/settings/trim.hpp"
+
+namespace quillmere_core::svg {
+namespace {
+
+constexpr std::string_view log_target = "quillmere_core::svg::recolor";
+constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view span_text(std::string_view text, ColorSpan span) { return text.substr(span.start, span.end - span.start); }
+
+settings::Rgb read_hex_color(std::string_view token) {
+  const auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(token[i])); };
+  if (token.size() == 4) {
+    return {static_cast<std::uint8_t>(digit(1) * 17), static_cast<std::uint8_t>(digit(2) * 17),
+            static_cast<std::uint8_t>(digit(3) * 17)};
+  }
+  return {static_cast<std::uint8_t>(digit(1) * 16 + digit(2)), static_cast<std::uint8_t>(digit(3) * 16 + digit(4)),
+          static_cast<std::uint8_t>(digit(5) * 16 + digit(6))};
+}
+
+// The group a target names: the first element with the id that does not lie
+// inside <metadata>, whose tags carry the ids of the groups they act on.
+std::optional<xml::Node> find_drawing_group(const xml::Document& doc, std::string_view id) {
+  for (std::size_t i = 0; i < doc.size();) {
+    const xml::Node n = doc.node(i);
+    if (n.is_element()) {
+      if (n.attribute("id") == id) return n;
+      if (n.local_name() == "metadata") {
+        i = doc.data(i).subtree_end;  // nothing below a metadata element counts
+        continue;
+      }
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
+// The paint-server id of a `url(...)` paint, or none when it names no local element.
+std::optional<std::string_view> paint_server_id(std::string_view paint) {
+  paint.remove_prefix(4);  // "url("
+  const auto close = paint.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view ref = settings::trim_white_space(paint.substr(0, close));
+  while (!ref.empty() && (ref.front() == '\'' || ref.front() == '"')) ref.remove_prefix(1);
+  while (!ref.empty() && (ref.back() == '\'' || ref.back() == '"')) ref.remove_suffix(1);
+  if (ref.empty() || ref.front() != '#') return std::nullopt;
+  return ref.substr(1);
+}
+
+void append_gradient_stops(const xml::Document& doc, std::string_view text, std::string_view server_id,
+                           std::vector<ColorSpan>& spans) {
+  std::vector<std::size_t> visited;
+  std::optional<xml::Node> element = find_element_by_id(doc, server_id);
+  while (element) {
+    if (std::find(visited.begin(), visited.end(), element->index()) != visited.end()) return;  // a cycle
+    visited.push_back(element->index());
+    bool has_stops = false;
+    for (xml::Node child : element->children()) {
+      if (!child.is_element() || child.local_name() != "stop") continue;
+      has_stops = true;
+      for (const ColorSpan& s : collect_paint_edits(child, {"stop-color"})) {
+        if (is_hex_color_token(text, s)) spans.push_back(s);
+      }
+    }
+    if (has_stops) return;
+    const xml::Attribute* href = element->find_attribute("href");
+    if (!href) href = element->find_attribute(xlink_namespace, "href");
+    if (!href || !href->value.starts_with('#')) break;
+    element = find_element_by_id(doc, href->value.substr(1));
+  }
+  log::warn(log_target, "Gradient {} not found or has no stops", server_id);
+}
+
+settings::Rgb tint(const PreparedRecolorTarget& target, double lightness_factor, settings::Rgb color) {
+  const Oklch c = srgb_to_oklch(color);
+  Oklch out;
+  out.l = c.l * lightness_factor;
+  if (target.from_lch.c < 0.0001) {
+    out.c = target.to_lch.c;
+    out.h = target.to_lch.h;
+  } else {
+    constexpr double turn = 2 * std::numbers::pi;
+    out.c = c.c * target.to_lch.c / target.from_lch.c;
+    out.h = std::fmod(c.h + target.to_lch.h - target.from_lch.h, turn);
+    if (out.h < 0) out.h += turn;
+  }
+  return oklch_to_srgb(out);
+}
+
+std::string hex_token(settings::Rgb color) {
+  static constexpr char digits[] = "0123456789abcdef";
+  return {'#',
+          digits[color.red >> 4],   digits[color.red & 15],
+          digits[color.green >> 4], digits[color.green & 15],
+          digits[color.blue >> 4],  digits[color.blue & 15]};
+}
+
+}  // namespace
+
+std::vector<PreparedRecolorTarget> prepare_recolor_targets(const std::vector<RecolorTarget>& targets) {
+  std::vector<PreparedRecolorTarget> prepared;
+  for (const RecolorTarget& t : targets) {
+    if (!t.fill && t.color == t.to) continue;
+    PreparedRecolorTarget p;
+    p.ids = t.ids;
+    p.fill = t.fill;
+    p.fill_color = t.color;
+    if (!t.fill) {
+      p.from_lch = srgb_to_oklch(t.color);
+      p.to_lch = srgb_to_oklch(t.to);
+    }
+    prepared.push_back(std::move(p));
+  }
+  return prepared;
+}
+
+std::optional<xml::Node> find_element_by_id(const xml::Document& document, std::string_view id) {
+  return document.find_by_id(id);
+}
+
+ColorSpan trim_span(std::string_view svg_text, ColorSpan span) {
+  const std::string_view inner = span_text(svg_text, span);
+  const std::string_view trimmed = settings::trim_white_space(inner);
+  if (trimmed.empty()) return {span.start, span.start};
+  const auto start = span.start + static_cast<std::size_t>(trimmed.data() - inner.data());
+  return {start, start + trimmed.size()};
+}
+
+bool is_hex_color_token(std::string_view svg_text, ColorSpan span) {
+  const std::string_view token = span_text(svg_text, span);
+  if (token.size() != 4 && token.size() != 7) return false;
+  if (token[0] != '#') return false;
+  for (std::size_t i = 1; i < token.size(); ++i) {
+    if (hex_value(token[i]) < 0) return false;
+  }
+  return true;
+}
+
+std::vector<ColorSpan> collect_paint_edits(xml::Node element, const std::vector<std::string_view>& names) {
+  std::vector<ColorSpan> spans;
+  const std::string_view text = element.document().source();
+  const auto named = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  for (const xml::Attribute& a : element.attributes()) {
+    if (!a.prefix.empty()) continue;
+    if (named(a.local_name)) {
+      spans.push_back(trim_span(text, {a.value_range.start, a.value_range.end}));
+    } else if (a.local_name == "style") {
+      std::size_t pos = a.value_range.start;
+      while (pos <= a.value_range.end) {
+        std::size_t end = text.find(';', pos);
+        if (end == std::string_view::npos || end > a.value_range.end) end = a.value_range.end;
+        const std::string_view declaration = text.substr(pos, end - pos);
+        const auto colon = declaration.find(':');
+        if (colon != std::string_view::npos && named(settings::trim_white_space(declaration.substr(0, colon)))) {
+          spans.push_back(trim_span(text, {pos + colon + 1, end}));
+        }
+        pos = end + 1;
+      }
+    }
+  }
+  return spans;
+}
+
+std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
+                                                    const std::vector<RecolorTarget>& targets) {
+  const std::vector<PreparedRecolorTarget> prepared = prepare_recolor_targets(targets);
+  if (prepared.empty()) return std::string(svg_text);
+  auto parsed = xml::parse_svg_document(svg_text);
+  if (!parsed) return std::unexpected(parsed.error());
+  const xml::Document& doc = *parsed;
+  // Spans point into the document's own copy of the text, which is byte for
+  // byte the input, so offsets hold for both.
+  const std::string_view text = doc.source();
+
+  std::map<std::size_t, std::pair<std::size_t, std::string>> edits;
+  std::vector<ColorSpan> spans;
+  for (const PreparedRecolorTarget& target : prepared) {
+    spans.clear();
+    for (const std::string& id : target.ids) {
+      const auto group = find_drawing_group(doc, id);
+      if (!group) {
+        log::warn(log_target, "Recolor target {} not found in the drawing", id);
+        continue;
+      }
+      for (xml::Node n : group->self_and_descendants()) {
+        if (!n.is_element()) continue;
+        for (const ColorSpan& s : collect_paint_edits(n, {"fill", "stroke"})) {
+          const std::string_view value = span_text(text, s);
+          if (value.starts_with("url(")) {
+            if (const auto server = paint_server_id(value)) append_gradient_stops(doc, text, *server, spans);
+          } else if (is_hex_color_token(text, s)) {
+            spans.push_back(s);
+          }
+        }
+      }
+    }
+    const double k = (!target.fill && target.from_lch.l > 0) ? std::min(target.to_lch.l / target.from_lch.l, 1.0) : 1.0;
+    for (const ColorSpan& s : spans) {
+      if (edits.contains(s.start)) continue;
+      const settings::Rgb now = read_hex_color(span_text(text, s));
+      const settings::Rgb next = target.fill ? target.fill_color : tint(target, k, now);
+      edits.emplace(s.start, std::pair{s.end, hex_token(next)});
+    }
+  }
+
+  std::string out;
+  out.reserve(svg_text.size());
+  std::size_t pos = 0;
+  for (const auto& [start, edit] : edits) {
+    out.append(svg_text.substr(pos, start - pos));
+    out.append(edit.second);
+    pos = edit.first;
+  }
+  out.append(svg_text.substr(pos));
+  return out;
+}
+
+}  // namespace quillmere_core::svg

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+
+namespace tallyform {
+
+// The deepest operator tree a formula may build, counted in nodes from the root
+// to the deepest leaf. Building and evaluating a tree recurse at most this
+// deep, so no formula can exhaust the stack; the deepest formula of a real face
+// uses a few dozen levels.
+inline constexpr std::size_t max_nesting_depth = 256;
+
+}  // namespace tallyform
