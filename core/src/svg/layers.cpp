@@ -54,7 +54,7 @@ std::optional<xml::Node> find_node_by_id(const xml::Document& document, const Cu
     const xml::Node n = document.node(i);
     if (n.is_element()) {
       if (n.local_name() == "metadata") {
-        i = document.data(i).subtree_end;  // neither it nor anything below it places an element
+        i = n.subtree_end();  // neither it nor anything below it places an element
         continue;
       }
       if (const auto id = n.attribute("id")) {
@@ -101,7 +101,7 @@ std::vector<xml::ByteRange> collect_drawable_ranges(const xml::Document& documen
       if (!inside_removed) drawables.push_back(r);
     }
     if (drawable || one_of(name, hiding_containers)) {
-      i = document.data(i).subtree_end;
+      i = n.subtree_end();
     } else {
       ++i;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <unordered_map>
 
 #include "core/src/log/log.hpp"
 #include "core/src/settings/trim.hpp"
@@ -33,22 +34,42 @@ settings::Rgb read_hex_color(std::string_view token) {
           static_cast<std::uint8_t>(digit(5) * 16 + digit(6))};
 }
 
-// The group a target names: the first element with the id that does not lie
-// inside <metadata>, whose tags carry the ids of the groups they act on.
-std::optional<xml::Node> find_drawing_group(const xml::Document& doc, std::string_view id) {
-  for (std::size_t i = 0; i < doc.size();) {
-    const xml::Node n = doc.node(i);
-    if (n.is_element()) {
-      if (n.attribute("id") == id) return n;
-      if (n.local_name() == "metadata") {
-        i = doc.data(i).subtree_end;  // nothing below a metadata element counts
-        continue;
+// The first element of each id, looked up many times per recolour (every id
+// of every target, every url() paint): one walk over the document instead of
+// one per lookup.
+class IdIndex {
+ public:
+  explicit IdIndex(const xml::Document& doc) : doc_(doc) {
+    std::size_t metadata_end = 0;  // nodes before this index lie inside a <metadata>
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+      const xml::Node n = doc.node(i);
+      if (!n.is_element()) continue;
+      const bool inside_metadata = i < metadata_end;
+      if (const auto id = n.attribute("id")) {
+        anywhere_.try_emplace(*id, i);
+        if (!inside_metadata) drawing_.try_emplace(*id, i);
       }
+      if (!inside_metadata && n.local_name() == "metadata") metadata_end = n.subtree_end();
     }
-    ++i;
   }
-  return std::nullopt;
-}
+
+  // Like find_element_by_id: the whole document.
+  std::optional<xml::Node> anywhere(std::string_view id) const { return lookup(anywhere_, id); }
+  // The group a target names: elements inside <metadata> do not count, since
+  // the face's tags there carry the ids of the groups they act on.
+  std::optional<xml::Node> drawing(std::string_view id) const { return lookup(drawing_, id); }
+
+ private:
+  using Map = std::unordered_map<std::string_view, std::size_t>;
+  std::optional<xml::Node> lookup(const Map& map, std::string_view id) const {
+    const auto it = map.find(id);
+    if (it == map.end()) return std::nullopt;
+    return doc_.node(it->second);
+  }
+  const xml::Document& doc_;
+  Map anywhere_;
+  Map drawing_;
+};
 
 // The paint-server id of a `url(...)` paint, or none when it names no local element.
 std::optional<std::string_view> paint_server_id(std::string_view paint) {
@@ -62,10 +83,10 @@ std::optional<std::string_view> paint_server_id(std::string_view paint) {
   return ref.substr(1);
 }
 
-void append_gradient_stops(const xml::Document& doc, std::string_view text, std::string_view server_id,
+void append_gradient_stops(const IdIndex& ids, std::string_view text, std::string_view server_id,
                            std::vector<ColorSpan>& spans) {
   std::vector<std::size_t> visited;
-  std::optional<xml::Node> element = find_element_by_id(doc, server_id);
+  std::optional<xml::Node> element = ids.anywhere(server_id);
   while (element) {
     if (std::find(visited.begin(), visited.end(), element->index()) != visited.end()) return;  // a cycle
     visited.push_back(element->index());
@@ -81,7 +102,7 @@ void append_gradient_stops(const xml::Document& doc, std::string_view text, std:
     const xml::Attribute* href = element->find_attribute("href");
     if (!href) href = element->find_attribute(xlink_namespace, "href");
     if (!href || !href->value.starts_with('#')) break;
-    element = find_element_by_id(doc, href->value.substr(1));
+    element = ids.anywhere(href->value.substr(1));
   }
   log::warn(log_target, "Gradient {} not found or has no stops", server_id);
 }
@@ -186,23 +207,26 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
   // Spans point into the document's own copy of the text, which is byte for
   // byte the input, so offsets hold for both.
   const std::string_view text = doc.source();
+  const IdIndex index(doc);
 
   std::map<std::size_t, std::pair<std::size_t, std::string>> edits;
   std::vector<ColorSpan> spans;
+  std::unordered_map<std::uint32_t, settings::Rgb> tinted;
+  static const std::vector<std::string_view> paint_names = {"fill", "stroke"};
   for (const PreparedRecolorTarget& target : prepared) {
     spans.clear();
     for (const std::string& id : target.ids) {
-      const auto group = find_drawing_group(doc, id);
+      const auto group = index.drawing(id);
       if (!group) {
         log::warn(log_target, "Recolor target {} not found in the drawing", id);
         continue;
       }
       for (xml::Node n : group->self_and_descendants()) {
         if (!n.is_element()) continue;
-        for (const ColorSpan& s : collect_paint_edits(n, {"fill", "stroke"})) {
+        for (const ColorSpan& s : collect_paint_edits(n, paint_names)) {
           const std::string_view value = span_text(text, s);
           if (value.starts_with("url(")) {
-            if (const auto server = paint_server_id(value)) append_gradient_stops(doc, text, *server, spans);
+            if (const auto server = paint_server_id(value)) append_gradient_stops(index, text, *server, spans);
           } else if (is_hex_color_token(text, s)) {
             spans.push_back(s);
           }
@@ -210,10 +234,17 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
       }
     }
     const double k = (!target.fill && target.from_lch.l > 0) ? std::min(target.to_lch.l / target.from_lch.l, 1.0) : 1.0;
+    tinted.clear();  // a face repeats its colours, and each tint is a gamut search
     for (const ColorSpan& s : spans) {
       if (edits.contains(s.start)) continue;
       const settings::Rgb now = read_hex_color(span_text(text, s));
-      const settings::Rgb next = target.fill ? target.fill_color : tint(target, k, now);
+      settings::Rgb next = target.fill_color;
+      if (!target.fill) {
+        const std::uint32_t key = (std::uint32_t{now.red} << 16) | (std::uint32_t{now.green} << 8) | now.blue;
+        auto [it, fresh] = tinted.try_emplace(key);
+        if (fresh) it->second = tint(target, k, now);
+        next = it->second;
+      }
       edits.emplace(s.start, std::pair{s.end, hex_token(next)});
     }
   }

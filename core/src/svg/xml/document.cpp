@@ -81,6 +81,8 @@ Node::ChildRange::iterator& Node::ChildRange::iterator::operator++() {
 
 Node::ChildRange::iterator Node::ChildRange::end() const { return {document_, SIZE_MAX}; }
 
+std::size_t Node::subtree_end() const { return document_->nodes_[index_].subtree_end; }
+
 Node::IndexRange Node::descendants() const {
   return {document_, index_ + 1, document_->nodes_[index_].subtree_end};
 }
@@ -209,13 +211,14 @@ class DocumentBuilder {
   // replacement text has no bytes of its own: expat then reports the position
   // of the outermost entity reference, so the bytes there do not open with the
   // markup's own characters. Such an event fails the parse.
-  bool event_bytes(ByteRange& out, std::string_view opening, std::string_view what) {
+  template <class Describe>
+  bool event_bytes(ByteRange& out, std::string_view opening, Describe&& what) {
     const XML_Index index = XML_GetCurrentByteIndex(parser_);
     const int count = XML_GetCurrentByteCount(parser_);
     if (count <= 0 || index < 0 ||
         static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > source_.size() ||
         source_.substr(static_cast<std::size_t>(index), opening.size()) != opening) {
-      fail(fmt::format("{} comes from the replacement text of an entity, which cannot be edited in place", what));
+      fail(fmt::format("{} comes from the replacement text of an entity, which cannot be edited in place", what()));
       return false;
     }
     out = {static_cast<std::size_t>(index), static_cast<std::size_t>(index) + static_cast<std::size_t>(count)};
@@ -301,7 +304,7 @@ class DocumentBuilder {
     if (!failure_.empty()) return;
     ByteRange tag;
     const QualifiedName q = split_expat_name(name);
-    if (!event_bytes(tag, "<", fmt::format("element <{}>", q.local_name))) return;
+    if (!event_bytes(tag, "<", [&] { return fmt::format("element <{}>", q.local_name); })) return;
     flush_text(tag.start);
     if (!lex_start_tag(source_.substr(tag.start, tag.end - tag.start), tag.start, lexed_) ||
         !same_name(lexed_.qualified_name, q)) {
@@ -352,7 +355,8 @@ class DocumentBuilder {
       end = doc_.nodes_[open.node].range.start + open.start_tag_length;
     } else {
       ByteRange tag;
-      if (!event_bytes(tag, "</", fmt::format("end tag of <{}>", doc_.nodes_[open.node].local_name))) return;
+      const auto what = [&] { return fmt::format("end tag of <{}>", doc_.nodes_[open.node].local_name); };
+      if (!event_bytes(tag, "</", what)) return;
       flush_text(tag.start);  // may add a node, so `d` is taken only after it
       end = tag.end;
     }
@@ -367,7 +371,8 @@ class DocumentBuilder {
     if (!failure_.empty() || in_doctype_) return;
     ByteRange bytes;
     const bool comment = kind == NodeKind::Comment;
-    if (!event_bytes(bytes, comment ? "<!--" : "<?", comment ? "a comment" : "a processing instruction")) return;
+    const auto what = [comment] { return std::string_view(comment ? "a comment" : "a processing instruction"); };
+    if (!event_bytes(bytes, comment ? "<!--" : "<?", what)) return;
     flush_text(bytes.start);
     Document::NodeData d;
     d.kind = kind;

@@ -115,6 +115,9 @@ class Node {
   bool is_ancestor_of(Node other) const;
 
   std::size_t index() const { return index_; }  // position in document order
+  // One past the index of the last node below this one: a walk over the
+  // document's indices jumps here to pass over this node's subtree.
+  std::size_t subtree_end() const;
   const Document& document() const { return *document_; }
   friend bool operator==(const Node& a, const Node& b) {
     return a.document_ == b.document_ && a.index_ == b.index_;
