@@ -27,7 +27,7 @@ bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
 
 template <class... A>
-void log(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
+void log_at(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
     if (enabled(level, target)) {
         write(level, target, fmt::format(f, std::forward<A>(a)...));
     }
@@ -35,23 +35,23 @@ void log(Level level, std::string_view target, fmt::format_string<A...> f, A&&..
 
 template <class... A>
 void error(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log(Level::Error, target, f, std::forward<A>(a)...);
+    log_at(Level::Error, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void warn(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log(Level::Warn, target, f, std::forward<A>(a)...);
+    log_at(Level::Warn, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void info(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log(Level::Info, target, f, std::forward<A>(a)...);
+    log_at(Level::Info, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void debug(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log(Level::Debug, target, f, std::forward<A>(a)...);
+    log_at(Level::Debug, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void trace(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log(Level::Trace, target, f, std::forward<A>(a)...);
+    log_at(Level::Trace, target, f, std::forward<A>(a)...);
 }
 
 // A duration as log lines write it: the largest of s, ms, µs and ns in which the

@@ -19,7 +19,7 @@ std::vector<std::string> tag_names(std::string_view text) {
 TEST(MetadataTags, AreTheElementChildrenOfEveryQuillmereElementFirstElementFirst) {
   // Text, comments and grandchildren in between are passed over; the second
   // element's tags follow the first's, whatever namespace prefix either has.
-  const char* face = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:q="urn:q">
+  const char* face = R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:q="urn:q">
     <metadata>
       <q:quillmere size="1">
         text <!-- comment --> <?pi data?>
@@ -28,12 +28,12 @@ TEST(MetadataTags, AreTheElementChildrenOfEveryQuillmereElementFirstElementFirst
       </q:quillmere>
     </metadata>
     <g><quillmere><rotate id="c"/></quillmere></g>
-  </svg>)";
+  </svg>)~";
   EXPECT_EQ(tag_names(face), (std::vector<std::string>{"show:a", "tint:b", "rotate:c"}));
 }
 
 TEST(MetadataTags, AQuillmereElementAmongTheTagsIsATagAndHoldsTagsOfItsOwn) {
-  const char* face = R"(<svg><quillmere><show id="a"/><quillmere><fill id="b"/></quillmere><show id="c"/></quillmere></svg>)";
+  const char* face = R"~(<svg><quillmere><show id="a"/><quillmere><fill id="b"/></quillmere><show id="c"/></quillmere></svg>)~";
   EXPECT_EQ(tag_names(face), (std::vector<std::string>{"show:a", "quillmere:", "show:c", "fill:b"}));
 }
 
@@ -44,7 +44,7 @@ TEST(MetadataTags, EmptyQuillmereElementsAndFacesWithoutAnyGiveNoTags) {
 
 TEST(FindMetadataRoot, IsTheFirstQuillmereElementWhereverItStands) {
   auto document = parse_xml_document(
-      R"(<svg xmlns:svg="urn:x"><g><svg:quillmere size="first"/></g><quillmere size="second"/></svg>)");
+      R"~(<svg xmlns:svg="urn:x"><g><svg:quillmere size="first"/></g><quillmere size="second"/></svg>)~");
   ASSERT_TRUE(document.has_value());
   auto root = find_metadata_root(*document);
   ASSERT_TRUE(root.has_value());
@@ -62,7 +62,7 @@ TEST(ParseXmlDocument, NamesTheSvgInItsError) {
 }
 
 TEST(TagMessagePrefix, NamesTheTagAndItsIdAsWritten) {
-  auto document = parse_xml_document(R"(<quillmere><q:text xmlns:q="urn:q" id=" a b"/><rotate/></quillmere>)");
+  auto document = parse_xml_document(R"~(<quillmere><q:text xmlns:q="urn:q" id=" a b"/><rotate/></quillmere>)~");
   ASSERT_TRUE(document.has_value());
   auto tags = metadata_tags(*document);
   ASSERT_EQ(tags.size(), 2u);

@@ -11,7 +11,7 @@ namespace {
 
 // The centre of the marker's drawn geometry (strokes left out), in drawing units.
 std::optional<Point> marker_point(const svg::RenderTree& tree, std::string_view id) {
-  std::optional<svg::Rect> box = tree.marker_box(id);
+  std::optional<svg::Rect> box = tree.element_geometry_box(id);
   if (!box) return std::nullopt;
   return Point{(box->left + box->right) * 0.5f, (box->top + box->bottom) * 0.5f};
 }

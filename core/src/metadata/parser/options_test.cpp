@@ -33,7 +33,7 @@ TEST(OptionElement, TheFirstRuleThatMatchesGivesTheKind) {
       {"\tcalm\n", SettingValue::Choice("calm")},
   };
   for (const Case& c : cases) {
-    auto declared = declared_options(R"(<option name="x" value=")" + std::string(c.value) + R"("/>)");
+    auto declared = declared_options(R"~(<option name="x" value=")~" + std::string(c.value) + R"~("/>)~");
     ASSERT_TRUE(declared.has_value()) << c.value;
     ASSERT_EQ(declared->size(), 1u);
     EXPECT_EQ((*declared)[0].first, "x");
@@ -44,16 +44,16 @@ TEST(OptionElement, TheFirstRuleThatMatchesGivesTheKind) {
 TEST(OptionElement, RefusesWithMessagesThatNameTheOption) {
   struct Case { std::string_view tag, message; };
   const Case cases[] = {
-      {R"(<option value="true"/>)", "<option> has no name"},
-      {R"(<option name=" glass "/>)", R"(<option name=" glass "> has no value)"},
-      {R"(<option name="c" value="#12345G"/>)",
-       R"(<option name="c">: value "#12345G" must be true, false, #rrggbb, a whole number or a word)"},
-      {R"(<option name="c" value="Red"/>)",
-       R"(<option name="c">: value "Red" must be true, false, #rrggbb, a whole number or a word)"},
-      {R"(<option name="c" value=" a&#9;b&quot;\ "/>)",
-       R"(<option name="c">: value " a\tb\"\\ " must be true, false, #rrggbb, a whole number or a word)"},
-      {R"(<option name="c" value=""/>)",
-       R"(<option name="c">: value "" must be true, false, #rrggbb, a whole number or a word)"},
+      {R"~(<option value="true"/>)~", "<option> has no name"},
+      {R"~(<option name=" glass "/>)~", R"~(<option name=" glass "> has no value)~"},
+      {R"~(<option name="c" value="#12345G"/>)~",
+       R"~(<option name="c">: value "#12345G" must be true, false, #rrggbb, a whole number or a word)~"},
+      {R"~(<option name="c" value="Red"/>)~",
+       R"~(<option name="c">: value "Red" must be true, false, #rrggbb, a whole number or a word)~"},
+      {R"~(<option name="c" value=" a&#9;b&quot;\ "/>)~",
+       R"~(<option name="c">: value " a\tb\"\\ " must be true, false, #rrggbb, a whole number or a word)~"},
+      {R"~(<option name="c" value=""/>)~",
+       R"~(<option name="c">: value "" must be true, false, #rrggbb, a whole number or a word)~"},
   };
   for (const Case& c : cases) {
     auto declared = declared_options(c.tag);
@@ -63,9 +63,9 @@ TEST(OptionElement, RefusesWithMessagesThatNameTheOption) {
 }
 
 TEST(ParseOptions, GathersEveryFailureInDocumentOrder) {
-  auto declared = declared_options(R"(<option value="1"/><show id="x" value="true"/><option name="b"/>)");
+  auto declared = declared_options(R"~(<option value="1"/><show id="x" value="true"/><option name="b"/>)~");
   ASSERT_FALSE(declared.has_value());
-  EXPECT_EQ(declared.error(), (std::vector<std::string>{"<option> has no name", R"(<option name="b"> has no value)"}));
+  EXPECT_EQ(declared.error(), (std::vector<std::string>{"<option> has no name", R"~(<option name="b"> has no value)~"}));
 }
 
 TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
@@ -94,7 +94,7 @@ TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
        "Setting x = Number(3) ignored: the clock declares it as Choice(\"calm\")"},
   };
   for (const Case& c : cases) {
-    auto declared = declared_options(R"(<option name="x" value=")" + std::string(c.option_value) + R"("/>)");
+    auto declared = declared_options(R"~(<option name="x" value=")~" + std::string(c.option_value) + R"~("/>)~");
     ASSERT_TRUE(declared.has_value());
     settings::Settings user;
     if (c.setting) settings::insert_setting(user, "x", *c.setting);
@@ -116,7 +116,7 @@ TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
 
 TEST(ApplySettingsToOptions, TheOptionDeclaredLastWins) {
   auto declared = declared_options(
-      R"(<option name="glass" value="true"/><option name="glass" value="false"/>)");
+      R"~(<option name="glass" value="true"/><option name="glass" value="false"/>)~");
   ASSERT_TRUE(declared.has_value());
   EXPECT_EQ(apply_settings_to_options(*declared, {}), (settings::Settings{{"glass", SettingValue::Boolean(false)}}));
 }

@@ -73,6 +73,13 @@ std::expected<std::size_t, std::string> find_group_node(const xml::Document& doc
   return std::unexpected(fmt::format("Element '{}' not found in SVG", id));
 }
 
+std::optional<std::size_t> find_drawn_element(const xml::Document& document, std::string_view id) {
+  for (xml::Node node : document.nodes()) {
+    if (node.is_element() && node.attribute("id") == id && in_drawing(node)) return node.index();
+  }
+  return std::nullopt;
+}
+
 bool group_may_be_filtered(const xml::Document& document, std::size_t group_node) {
   if (stylesheet_mentions(document, filter_word)) return true;
   for (xml::Node node : document.node(group_node).self_and_descendants()) {

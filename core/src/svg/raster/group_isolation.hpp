@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace quillmere_core::svg {
 // they act on). Errors "Element '{}' not found in SVG" and
 // "Element '{}' must be a group <g>".
 std::expected<std::size_t, std::string> find_group_node(const xml::Document& document, std::string_view id);
+
+// The first element with that un-prefixed id that the drawing holds, of any kind,
+// passing over the same elements as find_group_node; none when there is none.
+std::optional<std::size_t> find_drawn_element(const xml::Document& document, std::string_view id);
 
 // A text in which the SVG library draws one group as it should be drawn alone.
 // The library applies the ancestors' opacity, clip-path, mask and filter to a

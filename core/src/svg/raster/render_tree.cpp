@@ -131,11 +131,17 @@ struct RenderTree::Impl {
   }
 
   std::expected<RsvgHandle*, std::string> group_handle(std::string_view id) {
-    auto own = handles();
-    if (!own) return std::unexpected(own.error());
     auto node = find_group_node(document, id);
     if (!node) return std::unexpected(node.error());
-    IsolatedGroupText isolated = isolate_group(document, *node);
+    return node_handle(*node);
+  }
+
+  // A handle in which the element's id names that element, and its ancestors'
+  // effects are off.
+  std::expected<RsvgHandle*, std::string> node_handle(std::size_t node) {
+    auto own = handles();
+    if (!own) return std::unexpected(own.error());
+    IsolatedGroupText isolated = isolate_group(document, node);
     if (isolated.key.empty()) return (*own)->primary.get();
     auto& variants = (*own)->variants;
     for (auto it = variants.begin(); it != variants.end(); ++it) {
@@ -239,6 +245,23 @@ std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
   // A vertical or horizontal line still has a middle; only nothing at all has no box.
   if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
   return to_rect(geometry->second);
+}
+
+std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
+  std::optional<std::size_t> node = find_drawn_element(impl_->document, id);
+  if (!node) return std::nullopt;
+  auto handle = impl_->node_handle(*node);
+  if (!handle) return std::nullopt;
+  const std::string layer = fmt::format("#{}", id);
+  const RsvgRectangle port = impl_->viewport();
+  RsvgRectangle ink{}, logical{};
+  GError* error = nullptr;
+  if (!rsvg_handle_get_geometry_for_layer(*handle, layer.c_str(), &port, &ink, &logical, &error)) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
+  return to_rect(logical);
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,

@@ -80,6 +80,11 @@ class RenderTree {
   bool group_may_be_filtered(std::string_view id) const;
   // The same without strokes: the box of the group's drawn geometry.
   std::optional<Rect> group_geometry_box(std::string_view id) const;
+  // The box of the drawn geometry (strokes left out, ancestors' transforms
+  // applied) of the first element with that id the drawing holds, of any kind,
+  // as group lookups find it; none when there is no such element or it draws
+  // nothing. Markers of face tags are found with it.
+  std::optional<Rect> element_geometry_box(std::string_view id) const;
 
   // Draws only the group, where it sits in the drawing under the transform: its
   // ancestors contribute their transforms (and inherited paint) but not their
