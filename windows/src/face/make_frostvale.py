@@ -403,6 +403,7 @@ class Face:
         s.add('<filter id="softer" x="-0.2" y="-0.2" width="1.4" height="1.4">'
               '<feGaussianBlur stdDeviation="0.7"/></filter>')
         self.ball_gradients()
+        s.add(seconds_scale())
         s.close("defs")
 
     # -- layer 0: the field and its lettering
@@ -534,7 +535,9 @@ class Face:
         s.add('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="#ffffff" stroke-opacity="0.6" '
               'stroke-width="0.45"/>' % (n(c[0]), n(c[1]), n(R_SLOT_IN - 0.1)))
         s.add('<circle r="%s" fill="none" stroke="#1b1f24" stroke-width="0.8"/>' % n(R_FIELD - 0.2))
-        s.add(seconds_scale())
+        s.add('<use xlink:href="#seconds_figures" fill="#ffffff" fill-opacity="0.6" '
+              'transform="translate(0.2 0.3)"/>')
+        s.add('<use xlink:href="#seconds_figures" fill="#3a434d" fill-opacity="0.85"/>')
         s.add(snowdrift())
         s.add('<circle r="%s" fill="url(#field_shadow)"/>' % n(R_FIELD))
         s.close()
@@ -785,9 +788,7 @@ def seconds_scale():
         turn = a + 180 if upright else a
         x, y = polar(radius, a)
         glyphs.append('<path transform="translate(%s %s) rotate(%s)" d="%s"/>' % (n(x), n(y), n(turn), d))
-    body = "".join(glyphs)
-    return ('<g fill="#ffffff" fill-opacity="0.6" transform="translate(0.2 0.3)">%s</g>'
-            '<g fill="#3a434d" fill-opacity="0.85">%s</g>' % (body, body))
+    return '<g id="seconds_figures">%s</g>' % "".join(glyphs)
 
 
 def snowdrift():
