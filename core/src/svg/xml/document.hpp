@@ -11,15 +11,21 @@
 //   if (!parsed) return std::unexpected(parsed.error());   // "Failed to parse SVG: ..."
 //   const Document& doc = *parsed;
 //   for (Node node : doc.nodes()) {                          // document order, document node first
-//     if (!node.is_element() || node.is_inside("metadata")) continue;
-//     if (node.attribute("id") == "hand") { auto [start, end] = node.range(); ... }
+//     if (node.is_element() && node.attribute("id") == "hand") { auto [start, end] = node.range(); ... }
+//   }
+//   for (std::size_t i = 0; i < doc.size();) {               // a walk that passes over <metadata>
+//     Node node = doc.node(i);
+//     if (node.is_element() && node.local_name() == "metadata") { i = node.subtree_end(); continue; }
+//     ...; ++i;
 //   }
 //   std::optional<Node> group = doc.find_by_id("hand");      // first element with that un-prefixed id
 //   for (Node child : group->children()) ...                 // direct children, all kinds
 //   for (Node below : group->descendants()) ...              // everything below, document order
 //
-// Nodes are small handles (a document pointer and an index); they stay valid as
-// long as the Document lives, also after the Document is moved. Every walk here
+// Nodes are small handles (a pointer to the Document and an index), valid while
+// that Document object lives and is not moved from; take them after the move.
+// The texts they give (names, values, source) point into storage that moves
+// with the Document, so those views stay valid across a move. Every walk here
 // is iterative, so documents nested 100,000 levels deep are fine.
 //
 // What is refused (the error names the line and column): malformed XML, input
@@ -110,6 +116,9 @@ class Node {
   IndexRange self_and_descendants() const;
 
   // True when an ancestor element (not this node itself) has this local name.
+  // It walks the ancestors, so a walk over a whole document that asks it of
+  // every node costs nodes x depth; such walks pass over subtrees with
+  // subtree_end() instead.
   bool is_inside(std::string_view ancestor_local_name) const;
   // True when `other` lies below this node.
   bool is_ancestor_of(Node other) const;

@@ -159,6 +159,14 @@ TEST(XmlDocument, DocumentTypeWithInternalSubsetIsAllowed) {
   EXPECT_EQ(root.range().start, text.find("<svg"));
 }
 
+TEST(XmlDocument, ExternalEntitiesAreNeverLoaded) {
+  const Document doc = parse_ok(
+      "<!DOCTYPE svg SYSTEM \"/etc/hostname\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM \"/etc/group\">%p;]>"
+      "<svg a='1'>&x;</svg>");
+  ASSERT_EQ(doc.size(), 2u) << "the reference gives no text";
+  EXPECT_EQ(doc.root_element()->attribute("a"), "1");
+}
+
 TEST(XmlDocument, ByteOffsetsCountALeadingByteOrderMark) {
   const std::string_view text = "\xEF\xBB\xBF<svg><g/></svg>";
   const Document doc = parse_ok(text);
@@ -244,12 +252,15 @@ TEST(XmlDocument, DeepNestingNeedsNoDeepStack) {
   EXPECT_EQ(deep.source_text(), "<rect id='deep'/>");
 }
 
-TEST(XmlDocument, NodesStayValidAfterTheDocumentMoves) {
+TEST(XmlDocument, TextsStayValidAfterTheDocumentMoves) {
   auto parsed = Document::parse("<svg><g id='long-enough-to-leave-small-buffers' a='&amp;'/></svg>");
   ASSERT_TRUE(parsed);
+  const std::string_view id = *parsed->node(2).attribute("id");
+  const std::string_view decoded = *parsed->node(2).attribute("a");
   Document moved = std::move(*parsed);
-  const Node g = *moved.find_by_id("long-enough-to-leave-small-buffers");
-  EXPECT_EQ(g.attribute("a"), "&");
+  EXPECT_EQ(id, "long-enough-to-leave-small-buffers");
+  EXPECT_EQ(decoded, "&");
+  EXPECT_EQ(moved.find_by_id(id)->attribute("a"), "&");
   EXPECT_EQ(moved.source().substr(0, 5), "<svg>");
 }
 
