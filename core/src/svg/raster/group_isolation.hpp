@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,17 @@ namespace quillmere_core::svg {
 // "Element '{}' must be a group <g>".
 std::expected<std::size_t, std::string> find_group_node(const xml::Document& document, std::string_view id);
 
-// The first element with that un-prefixed id that the drawing holds, of any kind,
-// passing over the same elements as find_group_node; none when there is none.
-std::optional<std::size_t> find_drawn_element(const xml::Document& document, std::string_view id);
+// For several ids at once, the first element with each un-prefixed id that the
+// drawing holds, of any kind, passing over the same elements as find_group_node
+// (none when there is none), and a text in which each of them is the first
+// element with its id: earlier elements with the same id have it blanked with
+// spaces, so every offset stays. `text` is empty when the source serves as it is.
+// One walk over the document, whatever the number of ids.
+struct DrawnElements {
+  std::vector<std::optional<std::size_t>> nodes;  // in the order of the ids
+  std::string text;
+};
+DrawnElements find_drawn_elements(const xml::Document& document, std::span<const std::string_view> ids);
 
 // A text in which the SVG library draws one group as it should be drawn alone.
 // The library applies the ancestors' opacity, clip-path, mask and filter to a

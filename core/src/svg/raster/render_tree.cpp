@@ -248,20 +248,40 @@ std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
 }
 
 std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
-  std::optional<std::size_t> node = find_drawn_element(impl_->document, id);
-  if (!node) return std::nullopt;
-  auto handle = impl_->node_handle(*node);
-  if (!handle) return std::nullopt;
-  const std::string layer = fmt::format("#{}", id);
-  const RsvgRectangle port = impl_->viewport();
-  RsvgRectangle ink{}, logical{};
-  GError* error = nullptr;
-  if (!rsvg_handle_get_geometry_for_layer(*handle, layer.c_str(), &port, &ink, &logical, &error)) {
-    g_clear_error(&error);
-    return std::nullopt;
+  return element_geometry_boxes(std::span(&id, 1)).front();
+}
+
+std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
+  std::vector<std::optional<Rect>> boxes(ids.size());
+  DrawnElements drawn = find_drawn_elements(impl_->document, ids);
+  // The library looks an id up by its first element, drawn or not: where the
+  // face's own tags carry the id first, ask a text in which they do not.
+  Handle variant;
+  RsvgHandle* handle = nullptr;
+  if (drawn.text.empty()) {
+    auto own = impl_->handles();
+    if (!own) return boxes;
+    handle = (*own)->primary.get();
+  } else {
+    auto parsed = new_handle(drawn.text);
+    if (!parsed) return boxes;
+    variant = std::move(*parsed);
+    handle = variant.get();
   }
-  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
-  return to_rect(logical);
+  const RsvgRectangle port = impl_->viewport();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!drawn.nodes[i]) continue;
+    const std::string layer = fmt::format("#{}", ids[i]);
+    RsvgRectangle ink{}, logical{};
+    GError* error = nullptr;
+    if (!rsvg_handle_get_geometry_for_layer(handle, layer.c_str(), &port, &ink, &logical, &error)) {
+      g_clear_error(&error);
+      continue;
+    }
+    if (logical.width <= 0 && logical.height <= 0) continue;
+    boxes[i] = to_rect(logical);
+  }
+  return boxes;
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,
