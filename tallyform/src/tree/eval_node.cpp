@@ -18,11 +18,19 @@ constexpr std::int64_t int_min = std::numeric_limits<std::int64_t>::min();
 
 std::unexpected<TallyformError> fail(TallyformError error) { return std::unexpected(std::move(error)); }
 
+// A Float, or an Int converted to the nearest binary64; the value must be a number.
+double number_of(const Value& v) { return v.is_int() ? static_cast<double>(v.int_payload()) : v.float_payload(); }
+
 Result<Value> count_check(std::size_t expected, std::size_t actual) {
     return fail(E::OperatorArgumentCount{expected, actual});
 }
 
 Result<Value> add(const Value& a, const Value& b) {
+    if (a.is_int() && b.is_int()) {
+        std::int64_t sum;
+        if (__builtin_add_overflow(a.int_payload(), b.int_payload(), &sum)) return fail(E::AdditionFailed{a, b});
+        return Value::from_int(sum);
+    }
     if (auto ok = check_number_or_string(a); !ok) return fail(std::move(ok.error()));
     if (auto ok = check_number_or_string(b); !ok) return fail(std::move(ok.error()));
     if (a.is_string() && b.is_string()) return Value::from_string(a.string_payload() + b.string_payload());
@@ -31,18 +39,15 @@ Result<Value> add(const Value& a, const Value& b) {
         if (__builtin_add_overflow(a.int_payload(), b.int_payload(), &sum)) return fail(E::AdditionFailed{a, b});
         return Value::from_int(sum);
     }
-    if (a.is_number() && b.is_number()) return Value::from_float(*as_number(a) + *as_number(b));
+    if (a.is_number() && b.is_number()) return Value::from_float(number_of(a) + number_of(b));
     return fail(E::WrongOperandTypes{Operator(K::Add), {a.type(), b.type()}});
 }
 
 // Sub, Mul, Div, Mod, Exp: both operands must be numbers.
 Result<Value> arithmetic(K kind, const Value& a, const Value& b) {
-    const auto x = as_number(a);
-    if (!x) return fail(std::move(x.error()));
-    const auto y = as_number(b);
-    if (!y) return fail(std::move(y.error()));
-    if (kind == K::Exp) return Value::from_float(std::pow(*x, *y));
-    if (a.is_int() && b.is_int()) {
+    if (!a.is_number()) return fail(E::ExpectedNumber{a});
+    if (!b.is_number()) return fail(E::ExpectedNumber{b});
+    if (kind != K::Exp && a.is_int() && b.is_int()) {
         const std::int64_t i = a.int_payload();
         const std::int64_t j = b.int_payload();
         std::int64_t out;
@@ -61,17 +66,22 @@ Result<Value> arithmetic(K kind, const Value& a, const Value& b) {
                 return Value::from_int(i % j);
         }
     }
+    const double x = number_of(a);
+    const double y = number_of(b);
     switch (kind) {
-        case K::Sub: return Value::from_float(*x - *y);
-        case K::Mul: return Value::from_float(*x * *y);
-        case K::Div: return Value::from_float(*x / *y);
-        default: return Value::from_float(std::fmod(*x, *y));
+        case K::Sub: return Value::from_float(x - y);
+        case K::Mul: return Value::from_float(x * y);
+        case K::Div: return Value::from_float(x / y);
+        case K::Exp: return Value::from_float(std::pow(x, y));
+        default: return Value::from_float(std::fmod(x, y));
     }
 }
 
 Result<Value> compare(K kind, const Value& a, const Value& b) {
-    if (auto ok = check_number_or_string(a); !ok) return fail(std::move(ok.error()));
-    if (auto ok = check_number_or_string(b); !ok) return fail(std::move(ok.error()));
+    const bool a_fits = a.is_number() || a.is_string();
+    const bool b_fits = b.is_number() || b.is_string();
+    if (!a_fits) return fail(E::ExpectedNumberOrString{a});
+    if (!b_fits) return fail(E::ExpectedNumberOrString{b});
     int order;  // -1, 0, 1; 2 when unordered (a NaN takes part)
     if (a.is_string() && b.is_string()) {
         const int c = a.string_payload().compare(b.string_payload());
@@ -79,11 +89,12 @@ Result<Value> compare(K kind, const Value& a, const Value& b) {
     } else if (a.is_int() && b.is_int()) {
         order = a.int_payload() < b.int_payload() ? -1 : a.int_payload() > b.int_payload() ? 1 : 0;
     } else {
-        const auto x = as_number(a);
-        if (!x) return fail(std::move(x.error()));
-        const auto y = as_number(b);
-        if (!y) return fail(std::move(y.error()));
-        order = *x < *y ? -1 : *x > *y ? 1 : *x == *y ? 0 : 2;
+        // A text mixed with a number.
+        if (!a.is_number()) return fail(E::ExpectedNumber{a});
+        if (!b.is_number()) return fail(E::ExpectedNumber{b});
+        const double x = number_of(a);
+        const double y = number_of(b);
+        order = x < y ? -1 : x > y ? 1 : x == y ? 0 : 2;
     }
     bool result;
     switch (kind) {
@@ -119,7 +130,11 @@ Result<Value> call_function(const Operator& op, const Value& argument, const Eva
     return fail(E::UnboundFunctionIdentifier{op.identifier()});
 }
 
-Result<Value> eval_at(const OperatorNode& node, const EvalContext& context, std::size_t depth) {
+Result<Value> eval_at(const OperatorNode& group, const EvalContext& context, std::size_t depth) {
+    // A group with one child has that child's value: go straight to it.
+    const OperatorNode* top = &group;
+    while (top->op().kind() == K::RootNode && top->children().size() == 1) top = &top->children().front();
+    const OperatorNode& node = *top;
     if (depth > max_nesting_depth)
         return fail(E::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) +
                                   " levels deep"});
@@ -147,7 +162,30 @@ Result<Value> eval_at(const OperatorNode& node, const EvalContext& context, std:
     }
     // Every other operator has at most two children in a built tree; a larger
     // hand-made node still gets all its children evaluated and counted.
-    if (children.size() <= 2) {
+    if (children.size() == 2) {
+        // The common case of a two-operand operator, kept free of extra moves.
+        auto a = eval_at(children[0], context, depth + 1);
+        if (!a) return a;
+        auto b = eval_at(children[1], context, depth + 1);
+        if (!b) return b;
+        switch (kind) {
+            case K::Add: return add(*a, *b);
+            case K::Sub:
+            case K::Mul:
+            case K::Div:
+            case K::Mod:
+            case K::Exp: return arithmetic(kind, *a, *b);
+            case K::Gt:
+            case K::Lt:
+            case K::Geq:
+            case K::Leq: return compare(kind, *a, *b);
+            default: {
+                Value arguments[2] = {std::move(*a), std::move(*b)};
+                return eval_operator(node.op(), arguments, context);
+            }
+        }
+    }
+    if (children.size() < 2) {
         Value arguments[2];
         for (std::size_t i = 0; i < children.size(); ++i) {
             auto value = eval_at(children[i], context, depth + 1);

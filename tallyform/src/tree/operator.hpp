@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <variant>
 
 #include "tallyform/src/value/value.hpp"
 
@@ -37,15 +36,16 @@ public:
 
     OperatorKind kind() const { return kind_; }
     // Const only.
-    const Value& value() const { return std::get<Value>(payload_); }
+    const Value& value() const { return value_; }
     // The three identifier kinds only.
-    const std::string& identifier() const { return std::get<std::string>(payload_); }
+    const std::string& identifier() const { return identifier_; }
 
 private:
-    Operator(OperatorKind kind, Value value) : kind_(kind), payload_(std::move(value)) {}
-    Operator(OperatorKind kind, std::string identifier) : kind_(kind), payload_(std::move(identifier)) {}
+    Operator(OperatorKind kind, Value value) : kind_(kind), value_(std::move(value)) {}
+    Operator(OperatorKind kind, std::string identifier) : kind_(kind), identifier_(std::move(identifier)) {}
     OperatorKind kind_;
-    std::variant<std::monostate, Value, std::string> payload_;
+    Value value_;             // Const
+    std::string identifier_;  // the identifier kinds
 };
 
 // Tuple and Chain take any number of children.

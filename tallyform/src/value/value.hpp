@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <new>
 #include <vector>
 
 namespace tallyform {
@@ -14,40 +14,119 @@ enum class ValueType : std::uint8_t { String, Float, Int, Boolean, Tuple, Empty 
 class Value {
 public:
     using Tuple = std::vector<Value>;
-    // Alternatives in the order of ValueType.
-    using Storage = std::variant<std::string, double, std::int64_t, bool, Tuple, std::monostate>;
 
     // Empty.
-    Value() : storage_(std::monostate{}) {}
+    Value() noexcept : type_(ValueType::Empty), int_(0) {}
+    Value(const Value& other) : type_(ValueType::Empty), int_(0) { construct_from(other); }
+    Value(Value&& other) noexcept : type_(ValueType::Empty), int_(0) { construct_from(std::move(other)); }
+    Value& operator=(const Value& other) {
+        if (this != &other) {
+            Value copy(other);  // `other` may live inside this value
+            reset();
+            construct_from(std::move(copy));
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            reset();
+            construct_from(std::move(other));
+        }
+        return *this;
+    }
+    ~Value() { reset(); }
 
-    static Value from_string(std::string text) { return Value(Storage(std::in_place_index<0>, std::move(text))); }
-    static Value from_float(double number) { return Value(Storage(std::in_place_index<1>, number)); }
-    static Value from_int(std::int64_t number) { return Value(Storage(std::in_place_index<2>, number)); }
-    static Value from_boolean(bool truth) { return Value(Storage(std::in_place_index<3>, truth)); }
-    static Value from_tuple(Tuple items) { return Value(Storage(std::in_place_index<4>, std::move(items))); }
-    static Value empty() { return Value(); }
+    static Value from_string(std::string text) {
+        Value v;
+        new (&v.string_) std::string(std::move(text));
+        v.type_ = ValueType::String;
+        return v;
+    }
+    static Value from_float(double number) noexcept {
+        Value v;
+        v.type_ = ValueType::Float;
+        v.float_ = number;
+        return v;
+    }
+    static Value from_int(std::int64_t number) noexcept {
+        Value v;
+        v.type_ = ValueType::Int;
+        v.int_ = number;
+        return v;
+    }
+    static Value from_boolean(bool truth) noexcept {
+        Value v;
+        v.type_ = ValueType::Boolean;
+        v.boolean_ = truth;
+        return v;
+    }
+    static Value from_tuple(Tuple items) {
+        Value v;
+        new (&v.tuple_) Tuple(std::move(items));
+        v.type_ = ValueType::Tuple;
+        return v;
+    }
+    static Value empty() noexcept { return Value(); }
 
-    ValueType type() const { return static_cast<ValueType>(storage_.index()); }
-    bool is_string() const { return storage_.index() == 0; }
-    bool is_float() const { return storage_.index() == 1; }
-    bool is_int() const { return storage_.index() == 2; }
-    bool is_boolean() const { return storage_.index() == 3; }
-    bool is_tuple() const { return storage_.index() == 4; }
-    bool is_empty() const { return storage_.index() == 5; }
+    ValueType type() const { return type_; }
+    bool is_string() const { return type_ == ValueType::String; }
+    bool is_float() const { return type_ == ValueType::Float; }
+    bool is_int() const { return type_ == ValueType::Int; }
+    bool is_boolean() const { return type_ == ValueType::Boolean; }
+    bool is_tuple() const { return type_ == ValueType::Tuple; }
+    bool is_empty() const { return type_ == ValueType::Empty; }
     bool is_number() const { return is_float() || is_int(); }
 
     // Payload access; the kind must match (check with type() or is_...()).
-    const std::string& string_payload() const { return *std::get_if<0>(&storage_); }
-    double float_payload() const { return *std::get_if<1>(&storage_); }
-    std::int64_t int_payload() const { return *std::get_if<2>(&storage_); }
-    bool boolean_payload() const { return *std::get_if<3>(&storage_); }
-    const Tuple& tuple_payload() const { return *std::get_if<4>(&storage_); }
-
-    const Storage& storage() const { return storage_; }
+    const std::string& string_payload() const { return string_; }
+    double float_payload() const { return float_; }
+    std::int64_t int_payload() const { return int_; }
+    bool boolean_payload() const { return boolean_; }
+    const Tuple& tuple_payload() const { return tuple_; }
 
 private:
-    explicit Value(Storage storage) : storage_(std::move(storage)) {}
-    Storage storage_;
+    // A hand-made union rather than std::variant: the evaluator moves and
+    // drops numbers all the time, and this keeps those steps inline and free.
+    void reset() noexcept {
+        if (type_ == ValueType::String) {
+            string_.~basic_string();
+        } else if (type_ == ValueType::Tuple) {
+            tuple_.~Tuple();
+        }
+        type_ = ValueType::Empty;
+    }
+    // Expects this value to hold no text or items.
+    void construct_from(const Value& other) {
+        switch (other.type_) {
+            case ValueType::String: new (&string_) std::string(other.string_); break;
+            case ValueType::Tuple: new (&tuple_) Tuple(other.tuple_); break;
+            case ValueType::Float: float_ = other.float_; break;
+            case ValueType::Int: int_ = other.int_; break;
+            case ValueType::Boolean: boolean_ = other.boolean_; break;
+            case ValueType::Empty: break;
+        }
+        type_ = other.type_;
+    }
+    void construct_from(Value&& other) noexcept {
+        switch (other.type_) {
+            case ValueType::String: new (&string_) std::string(std::move(other.string_)); break;
+            case ValueType::Tuple: new (&tuple_) Tuple(std::move(other.tuple_)); break;
+            case ValueType::Float: float_ = other.float_; break;
+            case ValueType::Int: int_ = other.int_; break;
+            case ValueType::Boolean: boolean_ = other.boolean_; break;
+            case ValueType::Empty: break;
+        }
+        type_ = other.type_;
+    }
+
+    ValueType type_;
+    union {
+        std::string string_;
+        double float_;
+        std::int64_t int_;
+        bool boolean_;
+        Tuple tuple_;
+    };
 };
 
 // The kind of a value.

@@ -403,6 +403,7 @@ class Face:
         s.add('<filter id="softer" x="-0.2" y="-0.2" width="1.4" height="1.4">'
               '<feGaussianBlur stdDeviation="0.7"/></filter>')
         self.ball_gradients()
+        s.add(seconds_scale())
         s.close("defs")
 
     # -- layer 0: the field and its lettering
@@ -534,6 +535,9 @@ class Face:
         s.add('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="#ffffff" stroke-opacity="0.6" '
               'stroke-width="0.45"/>' % (n(c[0]), n(c[1]), n(R_SLOT_IN - 0.1)))
         s.add('<circle r="%s" fill="none" stroke="#1b1f24" stroke-width="0.8"/>' % n(R_FIELD - 0.2))
+        s.add('<use xlink:href="#seconds_figures" fill="#ffffff" fill-opacity="0.6" '
+              'transform="translate(0.2 0.3)"/>')
+        s.add('<use xlink:href="#seconds_figures" fill="#3a434d" fill-opacity="0.85"/>')
         s.add(snowdrift())
         s.add('<circle r="%s" fill="url(#field_shadow)"/>' % n(R_FIELD))
         s.close()
@@ -769,6 +773,22 @@ def snowflake_emblem(cx, cy, r):
     hexagon = [polar(r * 0.18, i * 60 + 30, (cx, cy)) for i in range(6)]
     parts.append(poly(hexagon))
     return "".join(parts)
+
+
+def seconds_scale():
+    """The seconds engraved on the chamfer beside the slot, turned to read from outside."""
+    font = glyph_outlines.Font(glyph_outlines.DEJAVU + "DejaVuSansCondensed-Bold.ttf")
+    size, radius = 5.0, (R_FIELD + R_SLOT_IN) / 2
+    glyphs = []
+    for second in range(5, 61, 5):
+        a = second * 6
+        upright = 90 < a < 270
+        # Cap height 0.729 em: the figures are centred on the ring.
+        d = glyph_outlines.text_path(font, str(second), size, 0, 0.729 * size / 2, "middle", 0.1)
+        turn = a + 180 if upright else a
+        x, y = polar(radius, a)
+        glyphs.append('<path transform="translate(%s %s) rotate(%s)" d="%s"/>' % (n(x), n(y), n(turn), d))
+    return '<g id="seconds_figures">%s</g>' % "".join(glyphs)
 
 
 def snowdrift():

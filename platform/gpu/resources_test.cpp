@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "embedded/gpu_test_solid_shader.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/readback.hpp"
+#include "platform/gpu/testing/validated_gpu.hpp"
+
+namespace quillmere_platform::gpu {
+namespace {
+
+using test_support::GpuTest;
+
+constexpr std::uint64_t solid_slot = 256;  // the uniform offset alignment
+
+class GpuResources : public GpuTest {
+ protected:
+  Texture target(TextureFormat format, std::uint32_t width = 4, std::uint32_t height = 4) {
+    TextureDescriptor d;
+    d.label = "Target";
+    d.size = {width, height, 1};
+    d.format = format;
+    d.usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
+    return gpu.device.create_texture(d);
+  }
+
+  BindGroupLayout solid_layout() {
+    BindGroupLayoutEntry entry;
+    entry.binding = 0;
+    entry.visibility = ShaderStage::Fragment;
+    entry.type = BufferBindingLayout{BufferBindingType::Uniform, true, 0};
+    return gpu.device.create_bind_group_layout({"Solid Layout", {entry}});
+  }
+
+  RenderPipeline solid_pipeline(TextureFormat format, std::optional<BlendState> blend = {},
+                                std::uint32_t write_mask = ColorWrite::All, std::string fragment_entry = "fs_main") {
+    ShaderModuleDescriptor shader;
+    shader.label = "Solid Shader";
+    shader.spirv = quillmere_embedded::gpu_test_solid_shader();
+    RenderPipelineDescriptor d;
+    d.label = "Solid Pipeline";
+    d.layout = gpu.device.create_pipeline_layout({"Solid Pipeline Layout", {layout}});
+    d.vertex.module = gpu.device.create_shader_module(shader);
+    FragmentState fragment;
+    fragment.module = d.vertex.module;
+    fragment.entry_point = fragment_entry;
+    fragment.targets.push_back({format, blend, write_mask});
+    d.fragment = fragment;
+    return gpu.device.create_render_pipeline(d);
+  }
+
+  // A uniform buffer holding one colour per 256-byte slot, bound 16 bytes at a time.
+  BindGroup colours(const std::vector<std::array<float, 4>>& list) {
+    Buffer buffer = gpu.device.create_buffer(
+        {"Solid Colours", solid_slot * list.size(), BufferUsage::Uniform | BufferUsage::CopyDst, false});
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      gpu.queue.write_buffer(buffer, i * solid_slot, std::as_bytes(std::span(list[i])));
+    }
+    BindGroupEntry entry;
+    entry.binding = 0;
+    entry.resource = BufferBinding{buffer, 0, 16};
+    return gpu.device.create_bind_group({"Solid Bind Group", layout, {entry}});
+  }
+
+  void draw(const Texture& texture, const RenderPipeline& pipeline, const BindGroup& group, std::uint32_t offset,
+            Color clear, Color blend_constant = {}) {
+    CommandEncoder encoder = gpu.device.create_command_encoder("Solid Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture.create_view();
+    attachment.clear_value = clear;
+    RenderPass pass = encoder.begin_render_pass({"Solid Pass", {attachment}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group, std::array{offset});
+    pass.set_blend_constant(blend_constant);
+    pass.draw(3);
+    pass.end();
+    gpu.queue.submit(encoder.finish());
+  }
+
+  std::vector<std::uint8_t> read(const Texture& texture) {
+    auto result = read_texture_rgba8(gpu.device, gpu.queue, texture);
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
+    return result ? result->rgba : std::vector<std::uint8_t>{};
+  }
+
+  void SetUp() override {
+    GpuTest::SetUp();
+    layout = solid_layout();
+  }
+
+  BindGroupLayout layout;
+};
+
+void expect_pixel_near(const std::vector<std::uint8_t>& rgba, std::size_t pixel, std::array<int, 4> expected,
+                       const std::string& context) {
+  ASSERT_GE(rgba.size(), pixel * 4 + 4) << context;
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(rgba[pixel * 4 + c], expected[c], 1) << context << ", channel " << c;
+  }
+}
+
+TEST_F(GpuResources, ClearedTargetsReadBackInEitherByteOrder) {
+  for (TextureFormat format : {TextureFormat::Rgba8Unorm, TextureFormat::Bgra8Unorm}) {
+    Texture texture = target(format, 3, 2);
+    CommandEncoder encoder = gpu.device.create_command_encoder("Clear Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture.create_view();
+    attachment.clear_value = {0.2, 0.4, 0.6, 1.0};
+    encoder.begin_render_pass({"Clear Pass", {attachment}}).end();
+    gpu.queue.submit(encoder.finish());
+    std::vector<std::uint8_t> rgba = read(texture);
+    ASSERT_EQ(rgba.size(), 3u * 2 * 4);
+    for (std::size_t p = 0; p < 6; ++p) expect_pixel_near(rgba, p, {51, 102, 153, 255}, std::string(format_name(format)));
+  }
+}
+
+TEST_F(GpuResources, NewTexturesAndBuffersHoldZeros) {
+  TextureDescriptor d;
+  d.label = "Fresh";
+  d.size = {5, 3, 1};
+  d.usage = TextureUsage::TextureBinding | TextureUsage::CopySrc;
+  EXPECT_EQ(read(gpu.device.create_texture(d)), std::vector<std::uint8_t>(5 * 3 * 4, 0));
+
+  Buffer buffer = gpu.device.create_buffer({"Fresh Buffer", 64, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+  ASSERT_TRUE(buffer.map().has_value());
+  for (std::byte b : buffer.mapped_range()) EXPECT_EQ(b, std::byte{0});
+  buffer.unmap();
+}
+
+TEST_F(GpuResources, TextureWritesHonourRowPitchAndOrigin) {
+  TextureDescriptor d;
+  d.label = "Written";
+  d.size = {3, 2, 1};
+  d.usage = TextureUsage::CopyDst | TextureUsage::CopySrc;
+  Texture texture = gpu.device.create_texture(d);
+  // Two rows of three pixels, each row padded to 16 bytes.
+  std::vector<std::uint8_t> data(32, 0xEE);
+  for (std::uint8_t i = 0; i < 12; ++i) {
+    data[i] = i;
+    data[16 + i] = static_cast<std::uint8_t>(100 + i);
+  }
+  ImageCopyTexture whole;
+  whole.texture = texture;
+  gpu.queue.write_texture(whole, std::as_bytes(std::span(data)), {0, 16, 2}, {3, 2, 1});
+  // Then one pixel at (1, 1), from data that starts 4 bytes in.
+  std::vector<std::uint8_t> pixel{0, 0, 0, 0, 7, 8, 9, 10};
+  ImageCopyTexture one = whole;
+  one.origin = {1, 1, 0};
+  gpu.queue.write_texture(one, std::as_bytes(std::span(pixel)), {4, std::nullopt, std::nullopt}, {1, 1, 1});
+
+  std::vector<std::uint8_t> expected;
+  for (std::uint8_t i = 0; i < 12; ++i) expected.push_back(i);
+  for (std::uint8_t i = 0; i < 12; ++i) expected.push_back(static_cast<std::uint8_t>(100 + i));
+  std::copy(pixel.begin() + 4, pixel.end(), expected.begin() + 16);
+  EXPECT_EQ(read(texture), expected);
+}
+
+TEST_F(GpuResources, BufferWritesLandInOrderBeforeTheSubmission) {
+  Buffer source =
+      gpu.device.create_buffer({"Source", 16, BufferUsage::CopySrc | BufferUsage::CopyDst | BufferUsage::Uniform, false});
+  Buffer result = gpu.device.create_buffer({"Result", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
+  std::array<std::uint32_t, 4> first{1, 2, 3, 4};
+  std::array<std::uint32_t, 1> second{9};
+  std::array<std::uint32_t, 4> after{5, 6, 7, 8};
+  CommandEncoder encoder = gpu.device.create_command_encoder("Copy Encoder");
+  encoder.copy_buffer_to_buffer(source, 0, result, 0, 16);
+  CommandBuffer copy = encoder.finish();
+  // Written after the copy was recorded, yet before it is submitted: the copy sees them.
+  gpu.queue.write_buffer(source, 0, std::as_bytes(std::span(first)));
+  gpu.queue.write_buffer(source, 4, std::as_bytes(std::span(second)));
+  gpu.queue.submit(std::move(copy));
+  gpu.queue.write_buffer(source, 0, std::as_bytes(std::span(after)));  // for the next submission only
+  ASSERT_TRUE(result.map().has_value());
+  std::array<std::uint32_t, 4> seen{};
+  std::memcpy(seen.data(), result.mapped_range().data(), 16);
+  EXPECT_EQ(seen, (std::array<std::uint32_t, 4>{1, 9, 3, 4}));
+}
+
+TEST_F(GpuResources, BlendStatesWriteMasksAndBlendConstantShapeTheResult) {
+  const BlendState premultiplied{{BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add},
+                                 {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add}};
+  const BlendState by_constant{{BlendFactor::Zero, BlendFactor::Constant, BlendOperation::Add},
+                               {BlendFactor::Zero, BlendFactor::One, BlendOperation::Add}};
+  struct Case {
+    const char* name;
+    std::optional<BlendState> blend;
+    std::uint32_t write_mask;
+    Color constant;
+    std::array<int, 4> expected;
+  };
+  // Drawn: (0.2, 0.2, 0, 0.6) over the cleared (0.4, 0.4, 0.4, 1).
+  const Case cases[] = {
+      {"replace", std::nullopt, ColorWrite::All, {}, {51, 51, 0, 153}},
+      {"premultiplied over", premultiplied, ColorWrite::All, {}, {92, 92, 41, 255}},
+      {"times the constant", by_constant, ColorWrite::Red | ColorWrite::Green | ColorWrite::Blue,
+       {0.5, 0.25, 1.0, 1.0}, {51, 26, 102, 255}},
+      {"red only", std::nullopt, ColorWrite::Red, {}, {51, 102, 102, 255}},
+  };
+  BindGroup group = colours({{0.2f, 0.2f, 0.0f, 0.6f}});
+  for (const Case& c : cases) {
+    Texture texture = target(TextureFormat::Rgba8Unorm);
+    draw(texture, solid_pipeline(TextureFormat::Rgba8Unorm, c.blend, c.write_mask), group, 0, {0.4, 0.4, 0.4, 1.0},
+         c.constant);
+    std::vector<std::uint8_t> rgba = read(texture);
+    expect_pixel_near(rgba, 0, c.expected, c.name);
+    expect_pixel_near(rgba, 15, c.expected, c.name);
+  }
+}
+
+TEST_F(GpuResources, DynamicOffsetChoosesTheUniform) {
+  BindGroup group = colours({{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}});
+  RenderPipeline pipeline = solid_pipeline(TextureFormat::Rgba8Unorm);
+  for (std::uint32_t slot : {1u, 0u}) {
+    Texture texture = target(TextureFormat::Rgba8Unorm);
+    draw(texture, pipeline, group, slot * static_cast<std::uint32_t>(solid_slot), {});
+    expect_pixel_near(read(texture), 5, slot == 1 ? std::array{0, 0, 255, 255} : std::array{255, 0, 0, 255},
+                      "slot " + std::to_string(slot));
+  }
+}
+
+TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> mistake;
+    const char* text;
+  };
+  auto solid_draw = [&](auto record) {
+    Texture texture = target(TextureFormat::Rgba8Unorm);
+    CommandEncoder encoder = gpu.device.create_command_encoder("Mistaken Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture.create_view();
+    RenderPass pass = encoder.begin_render_pass({"Mistaken Pass", {attachment}});
+    record(pass);
+    pass.end();
+    gpu.queue.submit(encoder.finish());
+  };
+  const Case cases[] = {
+      {"a texture beyond the limit",
+       [&] {
+         TextureDescriptor d;
+         d.label = "Huge";
+         d.size = {8193, 1, 1};
+         d.usage = TextureUsage::TextureBinding;
+         gpu.device.create_texture(d);
+       },
+       "Texture 'Huge': size 8193x1 is beyond the limit of 8192"},
+      {"an unaligned buffer write",
+       [&] {
+         Buffer buffer = gpu.device.create_buffer({"Small", 16, BufferUsage::CopyDst | BufferUsage::Uniform, false});
+         std::array<std::uint8_t, 3> bytes{};
+         gpu.queue.write_buffer(buffer, 0, std::as_bytes(std::span(bytes)));
+       },
+       "offset and size must be multiples of 4"},
+      {"a write beyond a buffer",
+       [&] {
+         Buffer buffer = gpu.device.create_buffer({"Small", 16, BufferUsage::CopyDst | BufferUsage::Uniform, false});
+         std::array<std::uint32_t, 4> words{};
+         gpu.queue.write_buffer(buffer, 4, std::as_bytes(std::span(words)));
+       },
+       "16 bytes at offset 4 are beyond its 16 bytes"},
+      {"a texture write without COPY_DST",
+       [&] {
+         TextureDescriptor d;
+         d.label = "Sampled Only";
+         d.usage = TextureUsage::TextureBinding;
+         ImageCopyTexture destination;
+         destination.texture = gpu.device.create_texture(d);
+         std::array<std::uint8_t, 4> pixel{};
+         gpu.queue.write_texture(destination, std::as_bytes(std::span(pixel)), {0, 4, 1}, {1, 1, 1});
+       },
+       "'Sampled Only': it lacks COPY_DST"},
+      {"a bind group without its entry",
+       [&] { gpu.device.create_bind_group({"Empty Group", layout, {}}); },
+       "Bind group 'Empty Group': it has 0 entries, its layout 1"},
+      {"a missing entry point",
+       [&] { solid_pipeline(TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All, "main"); },
+       "the fragment shader has no entry point 'main'"},
+      {"a draw without its bind group",
+       [&] {
+         RenderPipeline pipeline = solid_pipeline(TextureFormat::Rgba8Unorm);
+         solid_draw([&](RenderPass& pass) {
+           pass.set_pipeline(pipeline);
+           pass.draw(3);
+         });
+       },
+       "pipeline 'Solid Pipeline' needs bind group 0"},
+      {"a missing dynamic offset",
+       [&] {
+         BindGroup group = colours({{1, 1, 1, 1}});
+         solid_draw([&](RenderPass& pass) { pass.set_bind_group(0, group); });
+       },
+       "needs 1 dynamic offsets, not 0"},
+      {"a dynamic offset beyond the buffer",
+       [&] {
+         BindGroup group = colours({{1, 1, 1, 1}});
+         solid_draw([&](RenderPass& pass) { pass.set_bind_group(0, group, std::array{256u}); });
+       },
+       "dynamic offset 256 is unaligned or out of bounds"},
+      {"a pipeline of another format",
+       [&] {
+         RenderPipeline pipeline = solid_pipeline(TextureFormat::Bgra8Unorm);
+         solid_draw([&](RenderPass& pass) { pass.set_pipeline(pipeline); });
+       },
+       "targets other formats than the attachments"},
+  };
+  for (const Case& c : cases) {
+    c.mistake();
+    std::vector<std::string> seen = messages();
+    ASSERT_FALSE(seen.empty()) << c.name;
+    EXPECT_NE(seen.front().find(c.text), std::string::npos) << c.name << ": " << seen.front();
+    for (const std::string& line : seen) EXPECT_EQ(line.find("validation:"), std::string::npos) << c.name << ": " << line;
+  }
+  // The device is unharmed.
+  Texture texture = target(TextureFormat::Rgba8Unorm);
+  draw(texture, solid_pipeline(TextureFormat::Rgba8Unorm), colours({{0, 1, 0, 1}}), 0, {});
+  expect_pixel_near(read(texture), 0, {0, 255, 0, 255}, "after the mistakes");
+}
+
+}  // namespace
+}  // namespace quillmere_platform::gpu

@@ -1,0 +1,329 @@
+#include <algorithm>
+
+#include "platform/gpu/vulkan_objects.hpp"
+
+// The two Xlib types the Vulkan Xlib header names, declared as Xlib declares them,
+// so that Xlib's macros (None, Always, Bool, ...) stay out of this file.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+typedef unsigned long VisualID;
+#include <vulkan/vulkan_xlib.h>
+
+namespace quillmere_platform::gpu {
+namespace detail {
+
+SurfaceState::~SurfaceState() {
+  swapchain.reset();
+  if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
+}
+
+SwapchainState::~SwapchainState() {
+  core->wait_idle();
+  for (VkSemaphore s : present_semaphores) vkDestroySemaphore(core->device, s, nullptr);
+  for (VkSemaphore s : acquire_semaphores) vkDestroySemaphore(core->device, s, nullptr);
+  if (swapchain) vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+}
+
+namespace {
+
+VkPresentModeKHR to_vk(PresentMode mode) {
+  switch (mode) {
+    case PresentMode::Fifo: return VK_PRESENT_MODE_FIFO_KHR;
+    case PresentMode::FifoRelaxed: return VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+    case PresentMode::Immediate: return VK_PRESENT_MODE_IMMEDIATE_KHR;
+    case PresentMode::Mailbox: return VK_PRESENT_MODE_MAILBOX_KHR;
+  }
+  return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+VkCompositeAlphaFlagBitsKHR to_vk(CompositeAlphaMode mode) {
+  switch (mode) {
+    case CompositeAlphaMode::Opaque: return VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    case CompositeAlphaMode::PreMultiplied: return VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR;
+    case CompositeAlphaMode::PostMultiplied: return VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR;
+    case CompositeAlphaMode::Inherit: return VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
+  }
+  return VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+}
+
+VkImageUsageFlags image_usage(std::uint32_t usage) {
+  VkImageUsageFlags flags = 0;
+  if (usage & TextureUsage::CopySrc) flags |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  if (usage & TextureUsage::CopyDst) flags |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  if (usage & TextureUsage::TextureBinding) flags |= VK_IMAGE_USAGE_SAMPLED_BIT;
+  if (usage & TextureUsage::StorageBinding) flags |= VK_IMAGE_USAGE_STORAGE_BIT;
+  if (usage & TextureUsage::RenderAttachment) flags |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  return flags;
+}
+
+VkSemaphore new_semaphore(VkDevice device) {
+  auto info = detail::vk_struct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+  VkSemaphore semaphore = VK_NULL_HANDLE;
+  vkCreateSemaphore(device, &info, nullptr, &semaphore);
+  return semaphore;
+}
+
+}  // namespace
+}  // namespace detail
+
+std::expected<Surface, Error> Instance::create_surface(const XlibWindowHandle& window) const {
+  if (!core_ || core_->instance == VK_NULL_HANDLE) {
+    return std::unexpected(Error{ErrorType::Internal, core_ ? core_->failure : "No GPU instance"});
+  }
+  if (!core_->xlib_surface) {
+    return std::unexpected(Error{ErrorType::Internal, "Vulkan offers no surfaces on X11 windows"});
+  }
+  if (!window.display) return std::unexpected(Error{ErrorType::Validation, "The window has no X11 display"});
+  if (window.window == 0) return std::unexpected(Error{ErrorType::Validation, "The window has no X11 window handle"});
+  auto info = detail::vk_struct<VkXlibSurfaceCreateInfoKHR>(VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR);
+  info.dpy = static_cast<Display*>(window.display);
+  info.window = window.window;
+  auto state = std::make_shared<detail::SurfaceState>();
+  state->instance = core_;
+  VkResult result = vkCreateXlibSurfaceKHR(core_->instance, &info, nullptr, &state->surface);
+  if (result != VK_SUCCESS) {
+    state->surface = VK_NULL_HANDLE;
+    return std::unexpected(
+        Error{ErrorType::Internal, "Vulkan refused a surface on the window (" + detail::vk_result_name(result) + ")"});
+  }
+  return Surface(state);
+}
+
+SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
+  SurfaceCapabilities capabilities;
+  if (!state_ || !adapter.state() || !adapter.is_surface_supported(*this)) return capabilities;
+  VkPhysicalDevice physical = adapter.state()->physical;
+  std::uint32_t count = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, state_->surface, &count, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(count);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, state_->surface, &count, formats.data());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (formats[i].colorSpace != VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) continue;
+    TextureFormat format = detail::from_vk_format(formats[i].format);
+    if (format != TextureFormat::Undefined &&
+        std::find(capabilities.formats.begin(), capabilities.formats.end(), format) == capabilities.formats.end()) {
+      capabilities.formats.push_back(format);
+    }
+  }
+  count = 0;
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, state_->surface, &count, nullptr);
+  std::vector<VkPresentModeKHR> modes(count);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, state_->surface, &count, modes.data());
+  modes.resize(count);
+  // Fifo (waiting for the display) leads: every Vulkan surface has it, and it is the
+  // mode a screen saver wants.
+  for (PresentMode mode : {PresentMode::Fifo, PresentMode::FifoRelaxed, PresentMode::Immediate, PresentMode::Mailbox}) {
+    if (std::find(modes.begin(), modes.end(), detail::to_vk(mode)) != modes.end()) {
+      capabilities.present_modes.push_back(mode);
+    }
+  }
+  VkSurfaceCapabilitiesKHR vk{};
+  vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, state_->surface, &vk);
+  for (CompositeAlphaMode mode : {CompositeAlphaMode::Opaque, CompositeAlphaMode::PreMultiplied,
+                                  CompositeAlphaMode::PostMultiplied, CompositeAlphaMode::Inherit}) {
+    if (vk.supportedCompositeAlpha & detail::to_vk(mode)) capabilities.alpha_modes.push_back(mode);
+  }
+  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) capabilities.usages |= TextureUsage::RenderAttachment;
+  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) capabilities.usages |= TextureUsage::CopySrc;
+  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) capabilities.usages |= TextureUsage::CopyDst;
+  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_SAMPLED_BIT) capabilities.usages |= TextureUsage::TextureBinding;
+  return capabilities;
+}
+
+void Surface::configure(const Device& device, const SurfaceConfiguration& c) const {
+  if (!state_ || !device.valid()) return;
+  auto& core = device.state()->core;
+  auto refuse = [&](const std::string& why) { core->report(ErrorType::Validation, "Surface configuration: " + why); };
+  if (c.width == 0 || c.height == 0) return refuse("a side is 0");
+  if (c.width > core->limits.max_texture_dimension_2d || c.height > core->limits.max_texture_dimension_2d) {
+    return refuse("the size is beyond the texture limit");
+  }
+  if (!(c.usage & TextureUsage::RenderAttachment)) return refuse("the usage lacks RENDER_ATTACHMENT");
+  VkSurfaceCapabilitiesKHR vk{};
+  if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core->physical, state_->surface, &vk) != VK_SUCCESS) {
+    return refuse("the surface is lost");
+  }
+  VkImageUsageFlags usage = detail::image_usage(c.usage);
+  if ((vk.supportedUsageFlags & usage) != usage) return refuse("the surface does not allow this usage");
+  VkFormat format = detail::to_vk_format(c.format);
+  std::uint32_t count = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, state_->surface, &count, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(count);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, state_->surface, &count, formats.data());
+  if (std::none_of(formats.begin(), formats.end(), [&](const VkSurfaceFormatKHR& f) {
+        return f.format == format && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+      })) {
+    return refuse(std::string("the surface does not offer the format ") + std::string(format_name(c.format)));
+  }
+  count = 0;
+  vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, state_->surface, &count, nullptr);
+  std::vector<VkPresentModeKHR> modes(count);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, state_->surface, &count, modes.data());
+  if (std::find(modes.begin(), modes.end(), detail::to_vk(c.present_mode)) == modes.end()) {
+    return refuse("the surface does not offer the present mode");
+  }
+  if (!(vk.supportedCompositeAlpha & detail::to_vk(c.alpha_mode))) return refuse("the surface does not offer the alpha mode");
+  std::vector<VkFormat> view_formats{format};
+  for (TextureFormat f : c.view_formats) {
+    if (remove_srgb_suffix(f) != remove_srgb_suffix(c.format)) return refuse("a view format is not compatible");
+  }
+
+  std::lock_guard surface_lock(state_->mutex);
+  {
+    // The old swapchain's images must be out of use before it is replaced.
+    std::lock_guard lock(core->queue_mutex);
+    if (core->pending.commands) core->submit_locked({}, {}, {});
+  }
+  core->wait_idle();
+
+  VkExtent2D extent{c.width, c.height};
+  if (vk.currentExtent.width != 0xFFFFFFFFu) {
+    // The window decides; a size between the surface's bounds is all Vulkan takes.
+    extent.width = std::clamp(c.width, vk.minImageExtent.width, vk.maxImageExtent.width);
+    extent.height = std::clamp(c.height, vk.minImageExtent.height, vk.maxImageExtent.height);
+  }
+  std::uint32_t images = std::max(vk.minImageCount, std::max(1u, c.desired_maximum_frame_latency) + 1);
+  if (vk.maxImageCount > 0) images = std::min(images, vk.maxImageCount);
+
+  auto info = detail::vk_struct<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
+  info.surface = state_->surface;
+  info.minImageCount = images;
+  info.imageFormat = format;
+  info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+  info.imageExtent = extent;
+  info.imageArrayLayers = 1;
+  info.imageUsage = usage;
+  info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.preTransform = vk.currentTransform;
+  info.compositeAlpha = detail::to_vk(c.alpha_mode);
+  info.presentMode = detail::to_vk(c.present_mode);
+  info.clipped = VK_TRUE;
+  std::shared_ptr<detail::SwapchainState> old = std::move(state_->swapchain);
+  info.oldSwapchain = old ? old->swapchain : VK_NULL_HANDLE;
+  auto swapchain = std::make_shared<detail::SwapchainState>();
+  swapchain->core = core;
+  swapchain->configuration = c;
+  swapchain->configuration.width = extent.width;
+  swapchain->configuration.height = extent.height;
+  VkResult result = vkCreateSwapchainKHR(core->device, &info, nullptr, &swapchain->swapchain);
+  old.reset();
+  if (result != VK_SUCCESS) {
+    swapchain->swapchain = VK_NULL_HANDLE;
+    core->report(ErrorType::Internal, "Surface configuration: Vulkan refused the swapchain (" +
+                                          detail::vk_result_name(result) + ")");
+    return;
+  }
+  count = 0;
+  vkGetSwapchainImagesKHR(core->device, swapchain->swapchain, &count, nullptr);
+  swapchain->images.resize(count);
+  vkGetSwapchainImagesKHR(core->device, swapchain->swapchain, &count, swapchain->images.data());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    swapchain->present_semaphores.push_back(detail::new_semaphore(core->device));
+    core->name_object(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(swapchain->images[i]), "Surface Texture");
+  }
+  for (std::uint32_t i = 0; i <= count; ++i) swapchain->acquire_semaphores.push_back(detail::new_semaphore(core->device));
+  swapchain->acquire_serials.assign(swapchain->acquire_semaphores.size(), 0);
+  state_->swapchain = std::move(swapchain);
+}
+
+struct SurfaceTexture::Frame {
+  std::shared_ptr<detail::SwapchainState> swapchain;
+  std::uint32_t index = 0;
+  std::shared_ptr<detail::TextureState> texture;
+};
+
+std::expected<SurfaceTexture, SurfaceError> Surface::get_current_texture() const {
+  if (!state_) return std::unexpected(SurfaceError::Other);
+  std::shared_ptr<detail::SwapchainState> swapchain;
+  {
+    std::lock_guard lock(state_->mutex);
+    swapchain = state_->swapchain;
+  }
+  if (!swapchain) return std::unexpected(SurfaceError::Other);
+  auto& core = swapchain->core;
+  std::size_t slot = swapchain->next_acquire;
+  swapchain->next_acquire = (slot + 1) % swapchain->acquire_semaphores.size();
+  // The semaphore is free again once the submission that waited on it has finished.
+  core->wait_for(swapchain->acquire_serials[slot]);
+  VkSemaphore acquired = swapchain->acquire_semaphores[slot];
+  std::uint32_t index = 0;
+  VkResult result =
+      vkAcquireNextImageKHR(core->device, swapchain->swapchain, 1'000'000'000ull, acquired, VK_NULL_HANDLE, &index);
+  switch (result) {
+    case VK_SUCCESS: case VK_SUBOPTIMAL_KHR: break;
+    case VK_TIMEOUT: case VK_NOT_READY: return std::unexpected(SurfaceError::Timeout);
+    case VK_ERROR_OUT_OF_DATE_KHR: return std::unexpected(SurfaceError::Outdated);
+    case VK_ERROR_SURFACE_LOST_KHR: return std::unexpected(SurfaceError::Lost);
+    case VK_ERROR_OUT_OF_HOST_MEMORY: case VK_ERROR_OUT_OF_DEVICE_MEMORY: return std::unexpected(SurfaceError::OutOfMemory);
+    default: return std::unexpected(SurfaceError::Other);
+  }
+  auto texture = std::make_shared<detail::TextureState>();
+  texture->core = core;
+  texture->swapchain = swapchain;
+  texture->label = "Surface Texture";
+  texture->image = swapchain->images[index];
+  texture->descriptor.size = {swapchain->configuration.width, swapchain->configuration.height, 1};
+  texture->descriptor.format = swapchain->configuration.format;
+  texture->descriptor.usage = swapchain->configuration.usage;
+  texture->descriptor.view_formats = swapchain->configuration.view_formats;
+  texture->resting_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  {
+    std::lock_guard lock(core->queue_mutex);
+    VkCommandBuffer commands = core->pending_commands();
+    if (!commands) return std::unexpected(SurfaceError::OutOfMemory);
+    core->pending.wait_semaphores.push_back(acquired);
+    core->pending.wait_stages.push_back(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    detail::transition(commands, texture->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                       VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    swapchain->acquire_serials[slot] = core->submitted_serial + 1;
+  }
+  auto frame = std::make_unique<SurfaceTexture::Frame>();
+  frame->swapchain = swapchain;
+  frame->index = index;
+  frame->texture = texture;
+  SurfaceTexture surface_texture(std::move(frame));
+  surface_texture.texture = Texture(texture);
+  surface_texture.suboptimal = result == VK_SUBOPTIMAL_KHR;
+  return surface_texture;
+}
+
+SurfaceTexture::SurfaceTexture(std::unique_ptr<Frame> frame) : frame_(std::move(frame)) {}
+SurfaceTexture::SurfaceTexture(SurfaceTexture&&) noexcept = default;
+SurfaceTexture& SurfaceTexture::operator=(SurfaceTexture&& other) noexcept {
+  if (this != &other) {
+    present();
+    texture = std::move(other.texture);
+    suboptimal = other.suboptimal;
+    frame_ = std::move(other.frame_);
+  }
+  return *this;
+}
+SurfaceTexture::~SurfaceTexture() { present(); }
+
+void SurfaceTexture::present() {
+  if (!frame_) return;
+  std::unique_ptr<Frame> frame = std::move(frame_);
+  auto& core = frame->swapchain->core;
+  VkSemaphore rendered = frame->swapchain->present_semaphores[frame->index];
+  {
+    std::lock_guard lock(core->queue_mutex);
+    VkCommandBuffer commands = core->pending_commands();
+    if (commands) {
+      detail::transition(commands, frame->texture->image, VK_IMAGE_ASPECT_COLOR_BIT,
+                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    }
+    frame->texture->presented = true;
+    if (core->submit_locked({}, {}, {frame->texture}, rendered) != 0) {
+      auto info = detail::vk_struct<VkPresentInfoKHR>(VK_STRUCTURE_TYPE_PRESENT_INFO_KHR);
+      info.waitSemaphoreCount = 1;
+      info.pWaitSemaphores = &rendered;
+      info.swapchainCount = 1;
+      info.pSwapchains = &frame->swapchain->swapchain;
+      info.pImageIndices = &frame->index;
+      vkQueuePresentKHR(core->queue, &info);  // an outdated surface shows at the next acquire
+    }
+  }
+  core->retire();
+}
+
+}  // namespace quillmere_platform::gpu

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/testing/sdl_window.hpp"
+#include "platform/gpu/testing/validated_gpu.hpp"
+#include "platform/gpu/testing/xvfb.hpp"
+
+namespace quillmere_platform::gpu {
+namespace {
+
+using test_support::MessageLog;
+using test_support::SdlWindow;
+using test_support::Xvfb;
+
+// The colour of one pixel of the X server's screen, by ImageMagick's import.
+std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
+  std::string shot = "import -display " + display + " -window root " + png;
+  if (std::system(shot.c_str()) != 0) return {-1, -1, -1};
+  std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                     " -depth 8 rgb:-";
+  std::array<int, 3> rgb{-1, -1, -1};
+  if (FILE* pipe = popen(read.c_str(), "r")) {
+    unsigned char bytes[3];
+    if (std::fread(bytes, 1, 3, pipe) == 3) rgb = {bytes[0], bytes[1], bytes[2]};
+    pclose(pipe);
+  }
+  return rgb;
+}
+
+class GpuWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto server = Xvfb::start(320, 240);
+    ASSERT_TRUE(server.has_value()) << server.error();
+    xvfb.emplace(std::move(*server));
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    auto opened = SdlWindow::open(200, 150);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    window.emplace(std::move(*opened));
+    handle = window->handle();
+
+    InstanceDescriptor descriptor;
+    descriptor.validation = true;
+    descriptor.on_validation_message = [log = log](const ValidationMessage& m) { log->add("validation: " + m.text); };
+    instance = Instance::create(descriptor);
+  }
+
+  void TearDown() override {
+    device = Device();
+    surface = Surface();
+    instance = Instance();
+    window.reset();
+    EXPECT_EQ(log->take(), std::vector<std::string>{});
+  }
+
+  void clear_and_present(Color colour) {
+    auto frame = surface.get_current_texture();
+    ASSERT_TRUE(frame.has_value()) << surface_error_text(frame.error());
+    CommandEncoder encoder = device.create_command_encoder("Window Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = frame->texture.create_view();
+    attachment.clear_value = colour;
+    encoder.begin_render_pass({"Window Pass", {attachment}}).end();
+    device.queue().submit(encoder.finish());
+    frame->present();
+    device.queue().wait_idle();
+  }
+
+  std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
+  std::optional<Xvfb> xvfb;
+  std::optional<SdlWindow> window;
+  XlibWindowHandle handle;
+  Instance instance;
+  Surface surface;
+  Device device;
+};
+
+TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
+  auto made = instance.create_surface(handle);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  surface = *made;
+  EXPECT_FALSE(surface.get_current_texture().has_value());  // not configured yet
+
+  auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
+  ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
+  auto requested = adapter->request_device();
+  ASSERT_TRUE(requested.has_value()) << requested.error().message;
+  device = *requested;
+  device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
+
+  SurfaceCapabilities capabilities = surface.get_capabilities(*adapter);
+  ASSERT_FALSE(capabilities.formats.empty());
+  ASSERT_FALSE(capabilities.present_modes.empty());
+  ASSERT_FALSE(capabilities.alpha_modes.empty());
+  EXPECT_TRUE(capabilities.usages & TextureUsage::RenderAttachment);
+  TextureFormat format = capabilities.formats.front();
+  for (TextureFormat f : capabilities.formats) {
+    if (remove_srgb_suffix(f) == f) {
+      format = f;
+      break;
+    }
+  }
+  SurfaceConfiguration configuration;
+  configuration.format = format;
+  configuration.width = 200;
+  configuration.height = 150;
+  configuration.present_mode = capabilities.present_modes.front();
+  configuration.alpha_mode = capabilities.alpha_modes.front();
+
+  configuration.width = 0;
+  surface.configure(device, configuration);
+  std::vector<std::string> refused = log->take();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], "device error: Surface configuration: a side is 0");
+  configuration.width = 200;
+  surface.configure(device, configuration);
+
+  std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());
+  std::string first = png + "_first.png", second = png + "_resized.png";
+  clear_and_present({0.2, 0.4, 0.6, 1.0});
+  EXPECT_EQ(screen_pixel(xvfb->display(), first, 100, 75), (std::array<int, 3>{51, 102, 153}));
+  EXPECT_EQ(screen_pixel(xvfb->display(), first, 250, 200), (std::array<int, 3>{0, 0, 0}));  // outside the window
+
+  // A resize configures the surface again; the next frame has the new size.
+  window->resize(120, 90);
+  configuration.width = 120;
+  configuration.height = 90;
+  surface.configure(device, configuration);
+  clear_and_present({1.0, 0.0, 0.0, 1.0});
+  EXPECT_EQ(screen_pixel(xvfb->display(), second, 60, 45), (std::array<int, 3>{255, 0, 0}));
+  if (!std::getenv("QUILLMERE_KEEP_SCREENSHOT")) {
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace quillmere_platform::gpu

@@ -1,0 +1,59 @@
+#include "platform/gpu/testing/validated_gpu.hpp"
+
+namespace quillmere_platform::gpu::test_support {
+
+void MessageLog::add(std::string line) {
+  std::lock_guard lock(mutex_);
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> MessageLog::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(lines_, {});
+}
+
+ValidatedGpu make_validated_gpu() {
+  ValidatedGpu gpu;
+  std::weak_ptr<MessageLog> log = gpu.log;
+  InstanceDescriptor descriptor;
+  descriptor.validation = true;
+  descriptor.on_validation_message = [log](const ValidationMessage& message) {
+    if (auto target = log.lock()) target->add("validation: " + message.text);
+  };
+  gpu.instance = Instance::create(descriptor);
+  auto adapter = gpu.instance.request_adapter();
+  if (!adapter) {
+    gpu.log->add("no adapter: " + adapter.error().message);
+    return gpu;
+  }
+  gpu.adapter = *adapter;
+  auto device = gpu.adapter.request_device({"Test Device", {}, Limits::defaults()});
+  if (!device) {
+    gpu.log->add("no device: " + device.error().message);
+    return gpu;
+  }
+  gpu.device = *device;
+  gpu.device.set_error_callback([log](const Error& error) {
+    if (auto target = log.lock()) target->add("device error: " + error.message);
+  });
+  gpu.queue = gpu.device.queue();
+  return gpu;
+}
+
+void GpuTest::SetUp() {
+  gpu = make_validated_gpu();
+  ASSERT_TRUE(gpu.device.valid()) << ::testing::PrintToString(gpu.log->take());
+}
+
+std::vector<std::string> GpuTest::messages() {
+  if (gpu.device.valid()) gpu.device.poll(true);
+  return gpu.log->take();
+}
+
+void GpuTest::TearDown() {
+  std::shared_ptr<MessageLog> log = gpu.log;
+  gpu = ValidatedGpu{};  // everything released, so that leaks and late misuse report too
+  EXPECT_EQ(log->take(), std::vector<std::string>{});
+}
+
+}  // namespace quillmere_platform::gpu::test_support
