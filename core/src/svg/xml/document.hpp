@@ -11,8 +11,12 @@
 //   if (!parsed) return std::unexpected(parsed.error());   // "Failed to parse SVG: ..."
 //   const Document& doc = *parsed;
 //   for (Node node : doc.nodes()) {                          // document order, document node first
-//     if (!node.is_element() || node.is_inside("metadata")) continue;
-//     if (node.attribute("id") == "hand") { auto [start, end] = node.range(); ... }
+//     if (node.is_element() && node.attribute("id") == "hand") { auto [start, end] = node.range(); ... }
+//   }
+//   for (std::size_t i = 0; i < doc.size();) {               // a walk that passes over <metadata>
+//     Node node = doc.node(i);
+//     if (node.is_element() && node.local_name() == "metadata") { i = node.subtree_end(); continue; }
+//     ...; ++i;
 //   }
 //   std::optional<Node> group = doc.find_by_id("hand");      // first element with that un-prefixed id
 //   for (Node child : group->children()) ...                 // direct children, all kinds
@@ -110,6 +114,9 @@ class Node {
   IndexRange self_and_descendants() const;
 
   // True when an ancestor element (not this node itself) has this local name.
+  // It walks the ancestors, so a walk over a whole document that asks it of
+  // every node costs nodes x depth; such walks pass over subtrees with
+  // subtree_end() instead.
   bool is_inside(std::string_view ancestor_local_name) const;
   // True when `other` lies below this node.
   bool is_ancestor_of(Node other) const;
