@@ -22,8 +22,10 @@
 //   for (Node child : group->children()) ...                 // direct children, all kinds
 //   for (Node below : group->descendants()) ...              // everything below, document order
 //
-// Nodes are small handles (a document pointer and an index); they stay valid as
-// long as the Document lives, also after the Document is moved. Every walk here
+// Nodes are small handles (a pointer to the Document and an index), valid while
+// that Document object lives and is not moved from; take them after the move.
+// The texts they give (names, values, source) point into storage that moves
+// with the Document, so those views stay valid across a move. Every walk here
 // is iterative, so documents nested 100,000 levels deep are fine.
 //
 // What is refused (the error names the line and column): malformed XML, input

@@ -244,12 +244,15 @@ TEST(XmlDocument, DeepNestingNeedsNoDeepStack) {
   EXPECT_EQ(deep.source_text(), "<rect id='deep'/>");
 }
 
-TEST(XmlDocument, NodesStayValidAfterTheDocumentMoves) {
+TEST(XmlDocument, TextsStayValidAfterTheDocumentMoves) {
   auto parsed = Document::parse("<svg><g id='long-enough-to-leave-small-buffers' a='&amp;'/></svg>");
   ASSERT_TRUE(parsed);
+  const std::string_view id = *parsed->node(2).attribute("id");
+  const std::string_view decoded = *parsed->node(2).attribute("a");
   Document moved = std::move(*parsed);
-  const Node g = *moved.find_by_id("long-enough-to-leave-small-buffers");
-  EXPECT_EQ(g.attribute("a"), "&");
+  EXPECT_EQ(id, "long-enough-to-leave-small-buffers");
+  EXPECT_EQ(decoded, "&");
+  EXPECT_EQ(moved.find_by_id(id)->attribute("a"), "&");
   EXPECT_EQ(moved.source().substr(0, 5), "<svg>");
 }
 
