@@ -20,11 +20,21 @@ bool drawable_namespace(xml::Node node) {
   return node.namespace_uri().empty() || node.namespace_uri() == svg_namespace;
 }
 
-// Whether the SVG library's drawing holds this element at all.
+// Elements that are never drawn where they stand: definitions, paint servers,
+// effects, and text about the drawing. Neither they nor their content are part
+// of the drawing as it is drawn.
+bool never_drawn_in_place(xml::Node element) {
+  static constexpr std::array<std::string_view, 14> names = {
+      "defs",   "metadata", "clipPath", "mask",  "marker", "pattern", "symbol",
+      "filter", "style",    "script",   "title", "desc",   "linearGradient", "radialGradient"};
+  return std::find(names.begin(), names.end(), element.local_name()) != names.end();
+}
+
+// Whether the drawing holds this element as one of its drawn nodes.
 bool in_drawing(xml::Node element) {
-  if (!drawable_namespace(element)) return false;
+  if (!drawable_namespace(element) || never_drawn_in_place(element)) return false;
   for (auto up = element.parent(); up && up->is_element(); up = up->parent()) {
-    if (!drawable_namespace(*up) || up->local_name() == "metadata") return false;
+    if (!drawable_namespace(*up) || never_drawn_in_place(*up)) return false;
   }
   return true;
 }
@@ -57,9 +67,11 @@ bool may_carry_effect(xml::Node element, bool stylesheet) {
   return false;
 }
 
+// Replaces `removed` bytes at `offset` with `inserted`; without an insert, the
+// bytes become as many spaces (offsets after them stay).
 struct Edit {
   std::size_t offset;
-  std::size_t removed;  // bytes replaced by as many spaces
+  std::size_t removed;
   std::string inserted;
 };
 
@@ -72,6 +84,13 @@ std::expected<std::size_t, std::string> find_group_node(const xml::Document& doc
     return node.index();
   }
   return std::unexpected(fmt::format("Element '{}' not found in SVG", id));
+}
+
+std::optional<std::size_t> find_drawn_element(const xml::Document& document, std::string_view id) {
+  for (xml::Node node : document.nodes()) {
+    if (node.is_element() && node.attribute("id") == id && in_drawing(node)) return node.index();
+  }
+  return std::nullopt;
 }
 
 DrawnElements find_drawn_elements(const xml::Document& document, std::span<const std::string_view> ids) {
@@ -140,19 +159,24 @@ IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group
     }
   }
 
-  // The library looks an id up by its first element, drawn or not.
-  const std::string_view id = *group.attribute("id");
-  bool marked = false;
-  for (std::size_t index = 0; index < group_node; ++index) {
+  // The library takes an id to mean its first element, drawn or not (a face's
+  // own tag, a gradient). If another element comes first, the group gets an id
+  // of its own in this text; the other element keeps its id, which paint and
+  // references may use.
+  const xml::Attribute* id_attribute = group.find_attribute("id");
+  result.layer_id = std::string(id_attribute->value);
+  bool taken_before = false;
+  for (std::size_t index = 0; index < group_node && !taken_before; ++index) {
     const xml::Node node = document.node(index);
-    if (!node.is_element() || node.attribute("id") != id) continue;
-    if (!marked) {
-      result.key.push_back(std::numeric_limits<std::size_t>::max());
-      marked = true;
-    }
-    result.key.push_back(index);
-    const xml::Attribute* attribute = node.find_attribute("id");
-    edits.push_back({attribute->range.start, attribute->range.end - attribute->range.start, {}});
+    taken_before = node.is_element() && node.attribute("id") == id_attribute->value;
+  }
+  if (taken_before) {
+    std::string unique = "quillmere-drawn-group";
+    for (int n = 2; source.find(unique) != std::string_view::npos; ++n) unique = fmt::format("quillmere-drawn-group-{}", n);
+    result.key.push_back(std::numeric_limits<std::size_t>::max());
+    result.key.push_back(group_node);
+    edits.push_back({id_attribute->value_range.start, id_attribute->value_range.end - id_attribute->value_range.start, unique});
+    result.layer_id = std::move(unique);
   }
 
   if (edits.empty()) return result;
@@ -163,8 +187,11 @@ IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group
   std::size_t copied = 0;
   for (const Edit& edit : edits) {
     result.text.append(source.substr(copied, edit.offset - copied));
-    result.text.append(edit.removed, ' ');
-    result.text.append(edit.inserted);
+    if (edit.inserted.empty()) {
+      result.text.append(edit.removed, ' ');
+    } else {
+      result.text.append(edit.inserted);
+    }
     copied = edit.offset + edit.removed;
   }
   result.text.append(source.substr(copied));

@@ -107,59 +107,101 @@ std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layer
   return maps;
 }
 
+namespace {
+
+// A group drawn into a region of whole pixels of the drawing's pixel grid at the
+// scale. Drawing into a region at an integral offset gives exactly the pixels
+// the group has on the whole canvas.
+struct DrawnRegion {
+  PixelRegion region{};
+  std::optional<PixelMap> map;         // absent when the region is empty (wholly outside the bounds)
+  std::optional<PixelExtent> covered;  // pixels with alpha above 0; computed when asked for or filtered
+  bool too_large = false;
+};
+
+PixelRegion intersect(const PixelRegion& a, const PixelRegion& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// Draws the group around its ink box. The library's box leaves out filter
+// regions, so a filtered group starts with a margin and its region grows while
+// its pixels reach an edge that is not a bound, or while it shows nothing.
+std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree, std::string_view id, double s,
+                                                          const Rect& ink, const std::optional<PixelRegion>& bounds,
+                                                          bool want_extent) {
+  const bool filtered = tree.group_may_be_filtered(id);
+  const double box_left = std::floor(ink.left * s), box_top = std::floor(ink.top * s);
+  const double box_right = std::ceil(ink.right * s), box_bottom = std::ceil(ink.bottom * s);
+  const double pad = filtered ? std::max(16.0, std::ceil(0.25 * std::max(box_right - box_left, box_bottom - box_top))) : 2.0;
+  PixelRegion wanted{box_left - pad, box_top - pad, box_right + pad, box_bottom + pad};
+
+  for (int attempt = 0;; ++attempt) {
+    DrawnRegion drawn;
+    drawn.region = bounds ? intersect(wanted, *bounds) : wanted;
+    const PixelRegion& region = drawn.region;
+    if (!(region.width() >= 1) || !(region.height() >= 1)) return drawn;
+    if (!region.fits()) {
+      drawn.too_large = true;
+      return drawn;
+    }
+    drawn.map = PixelMap::create(static_cast<std::uint32_t>(region.width()), static_cast<std::uint32_t>(region.height()));
+    if (!drawn.map) {
+      drawn.too_large = true;
+      return drawn;
+    }
+    auto rendered = tree.render_group_into_new_map(
+        id, *drawn.map, Transform::translate(-region.left, -region.top).then_after(Transform::scale(s)));
+    if (!rendered) return std::unexpected(rendered.error());
+    if (want_extent || filtered) drawn.covered = scan_alpha(*drawn.map, 0);
+    if (!filtered || attempt == 6) return drawn;
+
+    // Edges that are bounds do not count: nothing beyond them is wanted.
+    const PixelExtent* c = drawn.covered ? &*drawn.covered : nullptr;
+    const bool open_left = !bounds || region.left > bounds->left, open_top = !bounds || region.top > bounds->top;
+    const bool open_right = !bounds || region.right < bounds->right;
+    const bool open_bottom = !bounds || region.bottom < bounds->bottom;
+    const bool reaches_edge = c && ((open_left && c->first_column == 0) || (open_top && c->first_row == 0) ||
+                                    (open_right && c->last_column + 1 == drawn.map->width) ||
+                                    (open_bottom && c->last_row + 1 == drawn.map->height));
+    if (c && !reaches_edge) return drawn;
+    const double grow = std::max({16.0, wanted.width(), wanted.height()});
+    const PixelRegion larger{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow};
+    const PixelRegion next = bounds ? intersect(larger, *bounds) : larger;
+    const bool changed = next.left != region.left || next.top != region.top || next.right != region.right ||
+                         next.bottom != region.bottom;
+    if (!changed || !next.fits()) return drawn;
+    wanted = larger;
+  }
+}
+
+}  // namespace
+
 std::expected<CroppedElement, std::string> rasterize_element_cropped(const RenderTree& tree, std::string_view id,
                                                                      float scale) {
   if (auto found = tree.check_group(id); !found) return std::unexpected(found.error());
   const std::optional<Rect> ink = tree.group_ink_box(id);
   if (!ink || !(scale > 0) || !std::isfinite(scale)) return std::unexpected(no_visible_area(id));
 
-  // The library's box leaves out filter regions and is too large for rotated
-  // content and for some lines, so the group is drawn into a region around it
-  // and the box becomes the pixels it actually covers. The region lies on the
-  // pixel grid of the whole drawing at this scale, so a cropped group has the
-  // very pixels it has on the canvas.
-  const double s = scale;
-  const bool filtered = tree.group_may_be_filtered(id);
-  PixelRegion region{std::floor(ink->left * s) - 2, std::floor(ink->top * s) - 2, std::ceil(ink->right * s) + 2,
-                     std::ceil(ink->bottom * s) + 2};
-  if (!region.fits()) return std::unexpected(no_visible_area(id));
-  for (int attempt = 0;; ++attempt) {
-    auto map = PixelMap::create(static_cast<std::uint32_t>(region.width()), static_cast<std::uint32_t>(region.height()));
-    if (!map) return std::unexpected(no_visible_area(id));
-    auto drawn = tree.render_group_into_new_map(
-        id, *map, Transform::translate(-region.left, -region.top).then_after(Transform::scale(s)));
-    if (!drawn) return std::unexpected(drawn.error());
-    const std::optional<PixelExtent> covered = scan_alpha(*map, 0);
+  // The group's box is the pixels it actually covers: the library's box is too
+  // large for rotated content and some lines, and too small for filters.
+  auto drawn = draw_group_region(tree, id, scale, *ink, std::nullopt, true);
+  if (!drawn) return std::unexpected(drawn.error());
+  if (!drawn->map || !drawn->covered) return std::unexpected(no_visible_area(id));
+  const PixelExtent& covered = *drawn->covered;
 
-    // A filter may draw beyond the region (a shadow, a blur), even wholly
-    // outside it: grow the region and draw again while the limits allow.
-    const bool touches_edge = covered && (covered->first_column == 0 || covered->first_row == 0 ||
-                                          covered->last_column + 1 == map->width ||
-                                          covered->last_row + 1 == map->height);
-    if (filtered && (!covered || touches_edge) && attempt < 6) {
-      const double grow = std::max({16.0, region.width(), region.height()});
-      PixelRegion larger{region.left - grow, region.top - grow, region.right + grow, region.bottom + grow};
-      if (larger.fits()) {
-        region = larger;
-        continue;
-      }
-    }
-    if (!covered) return std::unexpected(no_visible_area(id));
-
-    CroppedElement result;
-    result.pixmap = copy_region(*map, *covered);
-    const float left = static_cast<float>(region.left + covered->first_column) / scale;
-    const float top = static_cast<float>(region.top + covered->first_row) / scale;
-    const std::optional<PixelExtent> visible = scan_alpha(result.pixmap, 15);
-    if (!visible) return std::unexpected(no_visible_area(id));
-    result.origin[0] = left;
-    result.origin[1] = top;
-    result.visible[0] = left + static_cast<float>(visible->first_column) / scale;
-    result.visible[1] = top + static_cast<float>(visible->first_row) / scale;
-    result.visible[2] = left + static_cast<float>(visible->last_column + 1) / scale;
-    result.visible[3] = top + static_cast<float>(visible->last_row + 1) / scale;
-    return result;
-  }
+  CroppedElement result;
+  result.pixmap = copy_region(*drawn->map, covered);
+  const float left = static_cast<float>(drawn->region.left + covered.first_column) / scale;
+  const float top = static_cast<float>(drawn->region.top + covered.first_row) / scale;
+  const std::optional<PixelExtent> visible = scan_alpha(result.pixmap, 15);
+  if (!visible) return std::unexpected(no_visible_area(id));
+  result.origin[0] = left;
+  result.origin[1] = top;
+  result.visible[0] = left + static_cast<float>(visible->first_column) / scale;
+  result.visible[1] = top + static_cast<float>(visible->first_row) / scale;
+  result.visible[2] = left + static_cast<float>(visible->last_column + 1) / scale;
+  result.visible[3] = top + static_cast<float>(visible->last_row + 1) / scale;
+  return result;
 }
 
 std::expected<PixelMap, std::string> rasterize_element_on_canvas(const RenderTree& tree, std::string_view id,
@@ -168,12 +210,23 @@ std::expected<PixelMap, std::string> rasterize_element_on_canvas(const RenderTre
   if (auto found = tree.check_group(id); !found) return std::unexpected(found.error());
   const DrawingSize size = tree.size();
   const FittedSize fitted = fit_size(size.width, size.height, target_width, target_height);
-  auto map = PixelMap::create(fitted.width, fitted.height);
-  if (!map) return std::unexpected(map_size_error(fitted.width, fitted.height));
-  if (!tree.group_ink_box(id)) return std::unexpected(no_visible_area(id));
-  auto drawn = tree.render_group_into_new_map(id, *map, Transform::scale(fitted.scale));
+  auto canvas = PixelMap::create(fitted.width, fitted.height);
+  if (!canvas) return std::unexpected(map_size_error(fitted.width, fitted.height));
+  const std::optional<Rect> ink = tree.group_ink_box(id);
+  if (!ink) return std::unexpected(no_visible_area(id));
+
+  // Only the part of the canvas around the group is drawn; the rest stays transparent.
+  const PixelRegion whole{0, 0, static_cast<double>(canvas->width), static_cast<double>(canvas->height)};
+  auto drawn = draw_group_region(tree, id, fitted.scale, *ink, whole, false);
   if (!drawn) return std::unexpected(drawn.error());
-  return std::move(*map);
+  if (drawn->map) {
+    const auto x = static_cast<std::uint32_t>(drawn->region.left), y = static_cast<std::uint32_t>(drawn->region.top);
+    for (std::uint32_t row = 0; row < drawn->map->height; ++row) {
+      const std::uint8_t* from = drawn->map->pixel(0, row);
+      std::copy(from, from + drawn->map->row_bytes(), canvas->pixel(x, y + row));
+    }
+  }
+  return std::move(*canvas);
 }
 
 }  // namespace quillmere_core::svg

@@ -168,6 +168,8 @@ TEST(RasterizeElementOnCanvas, DrawsTheGroupWithOnlyItsAncestorsTransforms) {
         {10, 190, {0, 0, 0, 0}}}},     // the sibling group is not drawn
       // The group's own opacity still applies.
       {"isolated_group.svg", "half", {{10, 190, {128, 0, 0, 128}}, {100, 100, {0, 0, 0, 0}}}},
+      // A gradient with the group's id comes first; the group still draws, in that gradient.
+      {"lookups.svg", "knob", {{130, 10, {0, 255, 0, 255}}, {100, 10, {0, 0, 0, 0}}}},
       // Opacity given to the ancestors by a style sheet is switched off too.
       {"styled_parent.svg", "mark", {{110, 10, {0, 0, 255, 255}}, {10, 10, {0, 0, 0, 0}}}},
   };
@@ -277,6 +279,8 @@ TEST(RasterizeElement, ErrorsNameTheId) {
       {"ghost", "Element 'ghost' not found in SVG", "Element 'ghost' not found in SVG"},
       {"nowhere", "Element 'nowhere' not found in SVG", "Element 'nowhere' not found in SVG"},
       {"line", "Element 'line' must be a group <g>", "Element 'line' must be a group <g>"},
+      // Definitions are not part of the drawing as drawn.
+      {"stored", "Element 'stored' not found in SVG", "Element 'stored' not found in SVG"},
       {"empty", "Element 'empty' has no visible area", "Element 'empty' has no visible area"},
       {"hidden", "Element 'hidden' has no visible area", "Element 'hidden' has no visible area"},
       // Alpha 13 everywhere: drawn on the canvas, but nothing counts as visible.

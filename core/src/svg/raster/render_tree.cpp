@@ -92,12 +92,25 @@ std::optional<Rect> to_rect(const RsvgRectangle& r) {
               static_cast<float>(r.y + r.height)};
 }
 
+// A text in which one element can be drawn alone, with the id it has there.
+struct Variant {
+  std::vector<std::size_t> key;
+  Handle handle;
+  std::string layer;
+};
+
 // The handles of one thread: the drawing as it is, and a few texts in which one
-// group can be drawn alone, most recently used first.
+// element can be drawn alone, most recently used first.
 struct ThreadHandles {
   static constexpr std::size_t kept_variants = 8;
   Handle primary;
-  std::list<std::pair<std::vector<std::size_t>, Handle>> variants;
+  std::list<Variant> variants;
+};
+
+// A handle and the "#id" under which it draws an element alone.
+struct ElementHandle {
+  RsvgHandle* handle;
+  std::string layer;
 };
 
 }  // namespace
@@ -130,44 +143,47 @@ struct RenderTree::Impl {
     return slot.get();
   }
 
-  std::expected<RsvgHandle*, std::string> group_handle(std::string_view id) {
+  std::expected<ElementHandle, std::string> group_handle(std::string_view id) {
     auto node = find_group_node(document, id);
     if (!node) return std::unexpected(node.error());
     return node_handle(*node);
   }
 
-  // A handle in which the element's id names that element, and its ancestors'
+  // A handle in which the element is found by its layer id and its ancestors'
   // effects are off.
-  std::expected<RsvgHandle*, std::string> node_handle(std::size_t node) {
+  std::expected<ElementHandle, std::string> node_handle(std::size_t node) {
     auto own = handles();
     if (!own) return std::unexpected(own.error());
     IsolatedGroupText isolated = isolate_group(document, node);
-    if (isolated.key.empty()) return (*own)->primary.get();
+    if (isolated.key.empty()) return ElementHandle{(*own)->primary.get(), fmt::format("#{}", isolated.layer_id)};
     auto& variants = (*own)->variants;
     for (auto it = variants.begin(); it != variants.end(); ++it) {
-      if (it->first == isolated.key) {
+      if (it->key == isolated.key) {
         variants.splice(variants.begin(), variants, it);
-        return variants.front().second.get();
+        return ElementHandle{variants.front().handle.get(), variants.front().layer};
       }
     }
     auto handle = new_handle(isolated.text);
     if (!handle) return std::unexpected(handle.error());
-    variants.emplace_front(std::move(isolated.key), std::move(*handle));
+    variants.push_front(Variant{std::move(isolated.key), std::move(*handle), fmt::format("#{}", isolated.layer_id)});
     if (variants.size() > ThreadHandles::kept_variants) variants.pop_back();
-    return variants.front().second.get();
+    return ElementHandle{variants.front().handle.get(), variants.front().layer};
   }
 
-  std::expected<std::pair<RsvgRectangle, RsvgRectangle>, std::string> group_geometry(std::string_view id) {
-    auto handle = group_handle(id);
-    if (!handle) return std::unexpected(handle.error());
-    const std::string layer = fmt::format("#{}", id);
+  std::expected<std::pair<RsvgRectangle, RsvgRectangle>, std::string> geometry(const ElementHandle& element) {
     const RsvgRectangle port = viewport();
     RsvgRectangle ink{}, logical{};
     GError* error = nullptr;
-    if (!rsvg_handle_get_geometry_for_layer(*handle, layer.c_str(), &port, &ink, &logical, &error)) {
-      return std::unexpected(error_text(error, "the SVG library has no box for the group"));
+    if (!rsvg_handle_get_geometry_for_layer(element.handle, element.layer.c_str(), &port, &ink, &logical, &error)) {
+      return std::unexpected(error_text(error, "the SVG library has no box for the element"));
     }
     return std::pair{ink, logical};
+  }
+
+  std::expected<std::pair<RsvgRectangle, RsvgRectangle>, std::string> group_geometry(std::string_view id) {
+    auto element = group_handle(id);
+    if (!element) return std::unexpected(element.error());
+    return geometry(*element);
   }
 };
 
@@ -248,14 +264,21 @@ std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
 }
 
 std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
-  return element_geometry_boxes(std::span(&id, 1)).front();
+  const std::optional<std::size_t> node = find_drawn_element(impl_->document, id);
+  if (!node) return std::nullopt;
+  auto element = impl_->node_handle(*node);
+  if (!element) return std::nullopt;
+  auto geometry = impl_->geometry(*element);
+  if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
+  return to_rect(geometry->second);
 }
 
 std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
   std::vector<std::optional<Rect>> boxes(ids.size());
   DrawnElements drawn = find_drawn_elements(impl_->document, ids);
   // The library looks an id up by its first element, drawn or not: where the
-  // face's own tags carry the id first, ask a text in which they do not.
+  // face's own tags carry the ids first, one text in which they do not serves
+  // every id, rather than a text of its own for each.
   Handle variant;
   RsvgHandle* handle = nullptr;
   if (drawn.text.empty()) {
@@ -268,30 +291,22 @@ std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<co
     variant = std::move(*parsed);
     handle = variant.get();
   }
-  const RsvgRectangle port = impl_->viewport();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!drawn.nodes[i]) continue;
-    const std::string layer = fmt::format("#{}", ids[i]);
-    RsvgRectangle ink{}, logical{};
-    GError* error = nullptr;
-    if (!rsvg_handle_get_geometry_for_layer(handle, layer.c_str(), &port, &ink, &logical, &error)) {
-      g_clear_error(&error);
-      continue;
-    }
-    if (logical.width <= 0 && logical.height <= 0) continue;
-    boxes[i] = to_rect(logical);
+    auto geometry = impl_->geometry(ElementHandle{handle, fmt::format("#{}", ids[i])});
+    if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) continue;
+    boxes[i] = to_rect(geometry->second);
   }
   return boxes;
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,
                                                                       const Transform& transform) const {
-  auto handle = impl_->group_handle(id);
-  if (!handle) return std::unexpected(handle.error());
-  const std::string layer = fmt::format("#{}", id);
+  auto element = impl_->group_handle(id);
+  if (!element) return std::unexpected(element.error());
   const RsvgRectangle port = impl_->viewport();
   return draw(map, transform, [&](cairo_t* cr, GError** error) {
-    return rsvg_handle_render_layer(*handle, cr, layer.c_str(), &port, error) != FALSE;
+    return rsvg_handle_render_layer(element->handle, cr, element->layer.c_str(), &port, error) != FALSE;
   });
 }
 

@@ -67,10 +67,10 @@ class RenderTree {
   // The box of the whole drawing's geometry without strokes, if it draws anything.
   std::optional<Rect> drawing_box() const;
 
-  // Finds the group `id` to draw on its own: the first element with that id in
-  // document order, passing over elements inside <metadata> and elements of
-  // other namespaces. Errors "Element '{}' not found in SVG" and
-  // "Element '{}' must be a group <g>".
+  // Finds the group `id` to draw on its own: the first drawn element with that
+  // id in document order, passing over elements of other namespaces and what is
+  // never drawn in place (<defs>, <metadata>, gradients, clip paths, ...).
+  // Errors "Element '{}' not found in SVG" and "Element '{}' must be a group <g>".
   std::expected<void, std::string> check_group(std::string_view id) const;
 
   // The rectangle the group's own drawing covers in drawing units by the SVG
@@ -83,9 +83,9 @@ class RenderTree {
   // The same without strokes: the box of the group's drawn geometry.
   std::optional<Rect> group_geometry_box(std::string_view id) const;
   // The box of the drawn geometry (strokes left out, ancestors' transforms
-  // applied) of the first element with that id the drawing holds, of any kind,
-  // as group lookups find it; none when there is no such element or it draws
-  // nothing. Markers of face tags are found with it.
+  // applied) of the first drawn element with that id, of any kind, passing over
+  // what group lookups pass over; none when there is no such element or it
+  // draws nothing. Face markers are found with it.
   std::optional<Rect> element_geometry_box(std::string_view id) const;
   // The same for several ids, in their order; costs one extra parse of the text
   // at most, however many ids there are.

@@ -44,5 +44,27 @@ TEST(RenderTree, GroupBoxesAreInDrawingUnitsAfterTransforms) {
   EXPECT_EQ(*tree->drawing_box(), (Rect{2, 0, 14, 7}));
 }
 
+TEST(RenderTree, ElementBoxesFindTheDrawnElementOfAnyKind) {
+  auto tree = parse_svg_tree(
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:q="urn:q" width="100" height="100">)svg"
+      R"svg(<metadata><q:sprite id="pin"/><q:at id="only_in_metadata"/></metadata>)svg"
+      R"svg(<defs><linearGradient id="dot"/></defs>)svg"
+      R"svg(<g transform="translate(50 50) rotate(90)" opacity="0.2" clip-path="url(#none)">)svg"
+      R"svg(<circle id="pin" cx="10" cy="0" r="2" stroke="black" stroke-width="4"/>)svg"
+      R"svg(<rect id="dot" x="-1" y="-1" width="2" height="2"/></g></svg>)svg");
+  ASSERT_TRUE(tree) << tree.error();
+  // The circle's centre (10, 0) turns to (0, 10) and moves to (50, 60); the stroke is left out.
+  ASSERT_TRUE(tree->element_geometry_box("pin"));
+  const Rect pin = *tree->element_geometry_box("pin");
+  EXPECT_NEAR(pin.left, 48, 1e-4);
+  EXPECT_NEAR(pin.top, 58, 1e-4);
+  EXPECT_NEAR(pin.right, 52, 1e-4);
+  EXPECT_NEAR(pin.bottom, 62, 1e-4);
+  ASSERT_TRUE(tree->element_geometry_box("dot"));
+  EXPECT_NEAR(tree->element_geometry_box("dot")->left, 49, 1e-4);
+  EXPECT_FALSE(tree->element_geometry_box("only_in_metadata"));
+  EXPECT_FALSE(tree->element_geometry_box("nowhere"));
+}
+
 }  // namespace
 }  // namespace quillmere_core::svg

@@ -159,6 +159,14 @@ TEST(XmlDocument, DocumentTypeWithInternalSubsetIsAllowed) {
   EXPECT_EQ(root.range().start, text.find("<svg"));
 }
 
+TEST(XmlDocument, ExternalEntitiesAreNeverLoaded) {
+  const Document doc = parse_ok(
+      "<!DOCTYPE svg SYSTEM \"/etc/hostname\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM \"/etc/group\">%p;]>"
+      "<svg a='1'>&x;</svg>");
+  ASSERT_EQ(doc.size(), 2u) << "the reference gives no text";
+  EXPECT_EQ(doc.root_element()->attribute("a"), "1");
+}
+
 TEST(XmlDocument, ByteOffsetsCountALeadingByteOrderMark) {
   const std::string_view text = "\xEF\xBB\xBF<svg><g/></svg>";
   const Document doc = parse_ok(text);
