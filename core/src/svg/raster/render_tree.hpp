@@ -3,6 +3,8 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -85,6 +87,9 @@ class RenderTree {
   // what group lookups pass over; none when there is no such element or it
   // draws nothing. Face markers are found with it.
   std::optional<Rect> element_geometry_box(std::string_view id) const;
+  // The same for several ids, in their order; costs one extra parse of the text
+  // at most, however many ids there are.
+  std::vector<std::optional<Rect>> element_geometry_boxes(std::span<const std::string_view> ids) const;
 
   // Draws only the group, where it sits in the drawing under the transform: its
   // ancestors contribute their transforms (and inherited paint) but not their
