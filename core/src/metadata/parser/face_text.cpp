@@ -2,9 +2,6 @@
 
 #include "core/src/metadata/formula/formula_value.hpp"
 
-#include <cstdint>
-#include <fmt/format.h>
-
 namespace quillmere_core::metadata {
 namespace {
 

@@ -78,6 +78,14 @@ TEST(ResolveMarkers, GivesTheFirstFailureAsTheWholeError) {
   }
 }
 
+TEST(ResolveMarkers, NamesTheDrawingsFaultWhenTheSvgLibraryRefusesIt) {
+  // Well-formed XML, but no SVG drawing: only a face that needs points finds out here.
+  const std::string tags = R"~(<rotate id="h" value="1" center-x="1" center-y="1"/>)~";
+  std::string outcome = test::read_outcome("<notsvg><quillmere>" + tags + "</quillmere></notsvg>");
+  EXPECT_TRUE(outcome.starts_with("Failed to parse SVG for markers: ")) << outcome;
+  EXPECT_EQ(test::read_outcome(R"~(<notsvg><quillmere><rotate id="h" value="1"/></quillmere></notsvg>)~"), "ok");
+}
+
 TEST(ResolveMarkers, ReadsTheViewBoxOnlyWhenAnElementNeedsAPoint) {
   EXPECT_EQ(test::read_outcome(svg(R"~(viewBox="0 0 100")~", R"~(<rotate id="h" value="1" center-x="1" center-y="1"/>)~", "")),
             "viewBox must be four numbers, got '0 0 100'");
