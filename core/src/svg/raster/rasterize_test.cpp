@@ -316,25 +316,37 @@ TEST(RasterizeElementCropped, RefusesMapsBeyondTheLimits) {
   EXPECT_FALSE(rasterize_element_cropped(tree, "hand", -1));
 }
 
-// One parsed tree drawn from several threads at once: each gets handles of its own.
-TEST(RasterizeElementOnCanvas, OneTreeDrawsOnManyThreads) {
-  RenderTree tree = parse(fixture("isolated_group.svg"));
-  auto expected = rasterize_element_on_canvas(tree, "hand", 100, 100);
-  ASSERT_TRUE(expected);
-  std::vector<std::thread> threads;
-  std::array<bool, 4> same{};
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      bool all = true;
-      for (int i = 0; i < 10; ++i) {
-        auto map = rasterize_element_on_canvas(tree, i % 2 ? "hand" : "half", 100, 100);
-        if (i % 2) all = all && map && map->bytes == expected->bytes;
-      }
-      same[t] = all;
-    });
+// One parsed tree drawn from several threads at once: each gets handles of its
+// own (sharing one between threads crashes the library), text included.
+TEST(RasterizeElement, OneTreeDrawsOnManyThreads) {
+  struct Case {
+    const char* file;
+    const char* id;
+    const char* other_id;
+  };
+  const Case cases[] = {{"isolated_group.svg", "hand", "half"}, {"glyph.svg", "digit_7", "digit_7"}};
+  for (const Case& c : cases) {
+    RenderTree tree = parse(fixture(c.file));
+    auto expected_canvas = rasterize_element_on_canvas(tree, c.id, 100, 100);
+    auto expected_cropped = rasterize_element_cropped(tree, c.id, 1.5f);
+    ASSERT_TRUE(expected_canvas && expected_cropped) << c.file;
+    std::vector<std::thread> threads;
+    std::array<bool, 4> same{};
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        bool all = true;
+        for (int i = 0; i < 10; ++i) {
+          auto canvas = rasterize_element_on_canvas(tree, i % 2 ? c.id : c.other_id, 100, 100);
+          auto cropped = rasterize_element_cropped(tree, c.id, 1.5f);
+          if (i % 2) all = all && canvas && canvas->bytes == expected_canvas->bytes;
+          all = all && cropped && cropped->pixmap.bytes == expected_cropped->pixmap.bytes;
+        }
+        same[t] = all;
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (bool s : same) EXPECT_TRUE(s) << c.file;
   }
-  for (auto& thread : threads) thread.join();
-  for (bool s : same) EXPECT_TRUE(s);
 }
 
 }  // namespace
