@@ -294,8 +294,10 @@ struct PipelineLayoutDescriptor {
 
 struct ShaderModuleDescriptor {
   std::string label;
-  // SPIR-V words as bytes (little-endian, a multiple of 4 long, starting with the magic number).
-  std::span<const std::byte> spirv;
+  // The module's code: one or more SPIR-V binaries (each little-endian words as bytes,
+  // starting with the magic number), such as one per stage from a GLSL compiler;
+  // together they hold the module's entry points.
+  std::vector<std::span<const std::byte>> spirv;
 };
 
 enum class VertexStepMode { Vertex, Instance };

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "embedded/gpu_test_solid_shader.hpp"
+#include "embedded/gpu_test_solid_shader_fragment.hpp"
+#include "embedded/gpu_test_solid_shader_vertex.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
@@ -39,7 +40,7 @@ class GpuResources : public GpuTest {
                                 std::uint32_t write_mask = ColorWrite::All, std::string fragment_entry = "fs_main") {
     ShaderModuleDescriptor shader;
     shader.label = "Solid Shader";
-    shader.spirv = quillmere_embedded::gpu_test_solid_shader();
+    shader.spirv = {quillmere_embedded::gpu_test_solid_shader_vertex(), quillmere_embedded::gpu_test_solid_shader_fragment()};
     RenderPipelineDescriptor d;
     d.label = "Solid Pipeline";
     d.layout = gpu.device.create_pipeline_layout({"Solid Pipeline Layout", {layout}});

@@ -214,8 +214,13 @@ struct PipelineLayoutState {
 struct ShaderModuleState {
   std::shared_ptr<DeviceCore> core;
   std::string label;
-  VkShaderModule module = VK_NULL_HANDLE;
-  std::vector<std::pair<std::uint32_t, std::string>> entry_points;  // execution model, name
+  std::vector<VkShaderModule> modules;
+  struct EntryPoint {
+    std::uint32_t model;  // SPIR-V execution model
+    std::string name;
+    VkShaderModule module;
+  };
+  std::vector<EntryPoint> entry_points;
   ~ShaderModuleState();
 };
 
