@@ -200,6 +200,8 @@ TEST(RasterizeElementCropped, BoxIsWhatTheGroupCoversAndVisibleIsWhatShows) {
       {"isolated_group.svg", "hand", 2, {21.5f, 21.5f}, {21.5f, 21.5f, 78.5f, 78.5f}, 114, 114},
       // A faint (alpha 8) border around the opaque part: in the box, not visible.
       {"lookups.svg", "edge", 2, {10, 20}, {11, 20, 13, 22}, 8, 4},
+      // A stroked line: the library's box reaches back to the origin, the covered pixels do not.
+      {"lookups.svg", "lined", 1, {39, 39}, {39, 39, 61, 61}, 22, 22},
       // Wholly outside the drawing's viewport.
       {"lookups.svg", "offside", 1, {-50, -50}, {-50, -50, -40, -40}, 10, 10},
       // A filter that moves the picture wholly out of the library's box.
