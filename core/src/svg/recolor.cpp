@@ -177,14 +177,16 @@ std::vector<ColorSpan> collect_paint_edits(xml::Node element, const std::vector<
   const std::string_view text = element.document().source();
   const auto named = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
   for (const xml::Attribute& a : element.attributes()) {
-    if (!a.prefix.empty()) continue;
-    if (named(a.local_name)) {
+    if (a.prefix.empty() && named(a.local_name)) {
       spans.push_back(trim_span(text, {a.value_range.start, a.value_range.end}));
     } else if (a.local_name == "style") {
+      // The search for ';' stays inside the value: a style without one must
+      // not scan on through the rest of the document.
+      const std::string_view value_and_before = text.substr(0, a.value_range.end);
       std::size_t pos = a.value_range.start;
       while (pos <= a.value_range.end) {
-        std::size_t end = text.find(';', pos);
-        if (end == std::string_view::npos || end > a.value_range.end) end = a.value_range.end;
+        std::size_t end = value_and_before.find(';', pos);
+        if (end == std::string_view::npos) end = a.value_range.end;
         const std::string_view declaration = text.substr(pos, end - pos);
         const auto colon = declaration.find(':');
         if (colon != std::string_view::npos && named(settings::trim_white_space(declaration.substr(0, colon)))) {

@@ -148,13 +148,15 @@ TEST(RecolorSvg, MissingThingsWarnAndTheRestIsStillApplied) {
 TEST(CollectPaintEdits, FindsAttributesAndStyleDeclarations) {
   const std::string_view text =
       "<svg xmlns:q='urn:q'><path q:fill='#111' fill=' #222\t' style=' stroke : #333 ;fill;fill:;x:y;\xC2\xA0"
-      "fill\xC2\xA0:\xC2\xA0#444\xC2\xA0' stroke='#555'/></svg>";
+      "fill\xC2\xA0:\xC2\xA0#444\xC2\xA0' stroke='#555' q:style='stroke:#666'/></svg>";
   const auto doc = xml::parse_svg_document(text);
   ASSERT_TRUE(doc);
   const auto spans = collect_paint_edits(doc->node(2), {"fill", "stroke"});
   std::vector<std::string_view> texts;
   for (const ColorSpan& s : spans) texts.push_back(text.substr(s.start, s.end - s.start));
-  EXPECT_THAT(texts, ElementsAre("#222", "#333", "", "#444", "#555"));
+  // A prefix keeps an attribute from counting as a paint property, but a
+  // style declaration counts in any `style` attribute.
+  EXPECT_THAT(texts, ElementsAre("#222", "#333", "", "#444", "#555", "#666"));
 }
 
 TEST(IsHexColorToken, ThreeOrSixDigits) {

@@ -90,10 +90,29 @@ void change_of_look(benchmark::State& state) {
   }
 }
 
+// Style attributes without a ';' in a group that is recoloured, with a long
+// drawing after them: each declaration search must stop at its own value.
+void recolor_styles_without_semicolons(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string s = "<svg><g id='a'>";
+    for (int i = 0; i < 5000; ++i) s += "<path style='fill:#ff0000'/>";
+    s += "</g><g>";
+    for (int i = 0; i < 100000; ++i) s += "<path d='M0 0'/>";
+    return s + "</g><!-- ; --></svg>";
+  }();
+  const std::vector<RecolorTarget> targets = {{{"a"}, true, {1, 2, 3}, {}}};
+  for (auto _ : state) {
+    auto result = recolor_svg(text, targets);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
 BENCHMARK(parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(recolor)->Unit(benchmark::kMillisecond);
 BENCHMARK(split)->Unit(benchmark::kMillisecond);
 BENCHMARK(change_of_look)->Unit(benchmark::kMillisecond);
+BENCHMARK(recolor_styles_without_semicolons)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere_core::svg
