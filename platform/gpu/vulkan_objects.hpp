@@ -286,8 +286,17 @@ struct CommandBufferState {
   ~CommandBufferState();
 };
 
+// The Vulkan surface itself, kept by the surface and by every swapchain made on it,
+// so that no swapchain outlives it.
+struct SurfaceHandle {
+  std::shared_ptr<InstanceCore> instance;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  ~SurfaceHandle();
+};
+
 struct SwapchainState {
   std::shared_ptr<DeviceCore> core;
+  std::shared_ptr<SurfaceHandle> surface;
   VkSwapchainKHR swapchain = VK_NULL_HANDLE;
   std::vector<VkImage> images;
   std::vector<VkSemaphore> present_semaphores;  // one per image
@@ -299,11 +308,10 @@ struct SwapchainState {
 };
 
 struct SurfaceState {
-  std::shared_ptr<InstanceCore> instance;
-  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  std::shared_ptr<SurfaceHandle> handle;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;  // the handle's
   std::mutex mutex;
   std::shared_ptr<SwapchainState> swapchain;
-  ~SurfaceState();
 };
 
 // Image layout transitions with full barriers: this layer favours being right over
