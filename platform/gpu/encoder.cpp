@@ -76,29 +76,30 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
   if (e.pass) e.fail("render pass '" + d.label + "' was begun while '" + e.pass->label + "' was open");
   auto pass = std::make_unique<detail::PassState>();
   pass->label = d.label;
-  std::string what = "render pass '" + d.label + "'";
+  std::string what_text = "render pass '" + d.label + "'";
+  auto what = [&] { return what_text; };
   if (d.color_attachments.empty() || d.color_attachments.size() > e.core->limits.max_color_attachments) {
-    e.fail(what + ": it needs between 1 and " + std::to_string(e.core->limits.max_color_attachments) +
+    e.fail(what() + ": it needs between 1 and " + std::to_string(e.core->limits.max_color_attachments) +
            " colour attachments");
   }
   std::vector<VkRenderingAttachmentInfo> attachments;
   std::uint32_t width = 0, height = 0;
   for (const RenderPassColorAttachment& attachment : d.color_attachments) {
     if (!attachment.view.valid()) {
-      e.fail(what + ": an attachment view is not valid");
+      e.fail(what() + ": an attachment view is not valid");
       break;
     }
     const auto& view = attachment.view.state();
     if (!(view->texture->descriptor.usage & TextureUsage::RenderAttachment)) {
-      e.fail(what + ": texture '" + view->texture->label + "' lacks the usage RENDER_ATTACHMENT");
+      e.fail(what() + ": texture '" + view->texture->label + "' lacks the usage RENDER_ATTACHMENT");
     }
-    if (view->mip_count != 1 || view->layer_count != 1) e.fail(what + ": an attachment view has one level and layer");
-    if (view->texture->presented) e.fail(what + ": texture '" + view->texture->label + "' was already presented");
+    if (view->mip_count != 1 || view->layer_count != 1) e.fail(what() + ": an attachment view has one level and layer");
+    if (view->texture->presented) e.fail(what() + ": texture '" + view->texture->label + "' was already presented");
     if (width == 0) {
       width = view->width;
       height = view->height;
     } else if (view->width != width || view->height != height) {
-      e.fail(what + ": the attachments differ in size");
+      e.fail(what() + ": the attachments differ in size");
     }
     auto info = detail::vk_struct<VkRenderingAttachmentInfo>(VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO);
     info.imageView = view->view;
@@ -293,19 +294,19 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
 void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
                                 std::span<const std::uint32_t> dynamic_offsets) {
   PASS_OR_RETURN
-  std::string what = "render pass '" + p.label + "': bind group " + std::to_string(index);
-  if (index >= std::min<std::uint32_t>(4, e.core->limits.max_bind_groups)) return e.fail(what + " is beyond the limit");
-  if (!group.valid()) return e.fail(what + " is not valid");
+  auto what = [&] { return std::string("render pass '" + p.label + "': bind group " + std::to_string(index)); };
+  if (index >= std::min<std::uint32_t>(4, e.core->limits.max_bind_groups)) return e.fail(what() + " is beyond the limit");
+  if (!group.valid()) return e.fail(what() + " is not valid");
   const auto& state = group.state();
   if (dynamic_offsets.size() != state->dynamic_ranges.size()) {
-    return e.fail(what + " '" + state->label + "' needs " + std::to_string(state->dynamic_ranges.size()) +
+    return e.fail(what() + " '" + state->label + "' needs " + std::to_string(state->dynamic_ranges.size()) +
                   " dynamic offsets, not " + std::to_string(dynamic_offsets.size()));
   }
   for (std::size_t i = 0; i < dynamic_offsets.size(); ++i) {
     auto [buffer_size, end] = state->dynamic_ranges[i];
     if (dynamic_offsets[i] % e.core->limits.min_uniform_buffer_offset_alignment != 0 ||
         dynamic_offsets[i] + end > buffer_size) {
-      return e.fail(what + " '" + state->label + "': dynamic offset " + std::to_string(dynamic_offsets[i]) +
+      return e.fail(what() + " '" + state->label + "': dynamic offset " + std::to_string(dynamic_offsets[i]) +
                     " is unaligned or out of bounds");
     }
   }
@@ -318,12 +319,12 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
 void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset,
                                    std::optional<std::uint64_t> size) {
   PASS_OR_RETURN
-  std::string what = "render pass '" + p.label + "': vertex buffer " + std::to_string(slot);
-  if (slot >= std::min<std::uint32_t>(8, e.core->limits.max_vertex_buffers)) return e.fail(what + " is beyond the limit");
-  if (!buffer.valid()) return e.fail(what + " is not valid");
-  if (!(buffer.usage() & BufferUsage::Vertex)) return e.fail(what + " '" + std::string(buffer.label()) + "' lacks VERTEX");
+  auto what = [&] { return std::string("render pass '" + p.label + "': vertex buffer " + std::to_string(slot)); };
+  if (slot >= std::min<std::uint32_t>(8, e.core->limits.max_vertex_buffers)) return e.fail(what() + " is beyond the limit");
+  if (!buffer.valid()) return e.fail(what() + " is not valid");
+  if (!(buffer.usage() & BufferUsage::Vertex)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks VERTEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
-  if (offset % 4 != 0 || offset + length > buffer.size()) return e.fail(what + ": the range is out of bounds");
+  if (offset % 4 != 0 || offset + length > buffer.size()) return e.fail(what() + ": the range is out of bounds");
   p.vertex_buffers[slot] = {buffer.state(), length};
   e.keep.push_back(buffer.state());
   if (e.error.empty()) {
@@ -336,12 +337,12 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
 void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset,
                                   std::optional<std::uint64_t> size) {
   PASS_OR_RETURN
-  std::string what = "render pass '" + p.label + "': the index buffer";
-  if (!buffer.valid()) return e.fail(what + " is not valid");
-  if (!(buffer.usage() & BufferUsage::Index)) return e.fail(what + " '" + std::string(buffer.label()) + "' lacks INDEX");
+  auto what = [&] { return std::string("render pass '" + p.label + "': the index buffer"); };
+  if (!buffer.valid()) return e.fail(what() + " is not valid");
+  if (!(buffer.usage() & BufferUsage::Index)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks INDEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
   if (offset % detail::index_size(format) != 0 || offset + length > buffer.size()) {
-    return e.fail(what + ": the range is unaligned or out of bounds");
+    return e.fail(what() + ": the range is unaligned or out of bounds");
   }
   p.index_buffer = buffer.state();
   p.index_format = format;
@@ -390,19 +391,19 @@ namespace {
 bool prepare_draw(detail::EncoderState& e, bool indexed, std::uint64_t vertices_end, std::uint64_t instances_end,
                   std::uint64_t indices_end) {
   auto& p = *e.pass;
-  std::string what = "render pass '" + p.label + "': ";
+  auto what = [&] { return std::string("render pass '" + p.label + "': "); };
   if (!p.pipeline) {
-    e.fail(what + "a draw without a pipeline");
+    e.fail(what() + "a draw without a pipeline");
     return false;
   }
   const auto& groups = p.pipeline->layout->groups;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (!p.groups[i].group) {
-      e.fail(what + "pipeline '" + p.pipeline->label + "' needs bind group " + std::to_string(i));
+      e.fail(what() + "pipeline '" + p.pipeline->label + "' needs bind group " + std::to_string(i));
       return false;
     }
     if (!detail::compatible(p.groups[i].group->layout, groups[i])) {
-      e.fail(what + "bind group " + std::to_string(i) + " '" + p.groups[i].group->label +
+      e.fail(what() + "bind group " + std::to_string(i) + " '" + p.groups[i].group->label +
              "' does not fit the layout of pipeline '" + p.pipeline->label + "'");
       return false;
     }
@@ -410,7 +411,7 @@ bool prepare_draw(detail::EncoderState& e, bool indexed, std::uint64_t vertices_
   for (std::size_t slot = 0; slot < p.pipeline->vertex_strides.size(); ++slot) {
     const auto& bound = p.vertex_buffers[slot];
     if (!bound.buffer) {
-      e.fail(what + "pipeline '" + p.pipeline->label + "' needs vertex buffer " + std::to_string(slot));
+      e.fail(what() + "pipeline '" + p.pipeline->label + "' needs vertex buffer " + std::to_string(slot));
       return false;
     }
     std::uint64_t stride = p.pipeline->vertex_strides[slot];
@@ -418,17 +419,17 @@ bool prepare_draw(detail::EncoderState& e, bool indexed, std::uint64_t vertices_
     if (per_vertex && indexed) continue;
     std::uint64_t needed = (per_vertex ? vertices_end : instances_end) * stride;
     if (needed > bound.size) {
-      e.fail(what + "the draw reads beyond vertex buffer " + std::to_string(slot));
+      e.fail(what() + "the draw reads beyond vertex buffer " + std::to_string(slot));
       return false;
     }
   }
   if (indexed) {
     if (!p.index_buffer) {
-      e.fail(what + "an indexed draw without an index buffer");
+      e.fail(what() + "an indexed draw without an index buffer");
       return false;
     }
     if (indices_end * detail::index_size(p.index_format) > p.index_size) {
-      e.fail(what + "the draw reads beyond the index buffer");
+      e.fail(what() + "the draw reads beyond the index buffer");
       return false;
     }
   }

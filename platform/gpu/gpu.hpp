@@ -16,6 +16,12 @@
 // Threads: the device, its queue and every object may be used from any thread.
 // Queue submission, presentation and every wait for the GPU go through one lock,
 // since the Vulkan queue may only be driven by one thread at a time.
+//
+// Not offered (what the clock does not draw with): WGSL (shader modules take
+// SPIR-V), compute, depth and stencil, multisampling, 1D, 3D and cube textures,
+// storage textures, block-compressed formats and every optional feature, queries,
+// render bundles, indirect draws, buffer-to-texture and texture-to-texture copies,
+// automatic pipeline layouts, error scopes, surfaces other than X11 windows.
 
 #include <cstddef>
 #include <cstdint>
@@ -294,8 +300,10 @@ struct PipelineLayoutDescriptor {
 
 struct ShaderModuleDescriptor {
   std::string label;
-  // SPIR-V words as bytes (little-endian, a multiple of 4 long, starting with the magic number).
-  std::span<const std::byte> spirv;
+  // The module's code: one or more SPIR-V binaries (each little-endian words as bytes,
+  // starting with the magic number), such as one per stage from a GLSL compiler;
+  // together they hold the module's entry points.
+  std::vector<std::span<const std::byte>> spirv;
 };
 
 enum class VertexStepMode { Vertex, Instance };

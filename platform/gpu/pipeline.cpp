@@ -8,7 +8,7 @@ namespace quillmere_platform::gpu {
 namespace detail {
 
 ShaderModuleState::~ShaderModuleState() {
-  if (module) vkDestroyShaderModule(core->device, module, nullptr);
+  for (VkShaderModule module : modules) vkDestroyShaderModule(core->device, module, nullptr);
 }
 
 RenderPipelineState::~RenderPipelineState() {
@@ -38,9 +38,12 @@ std::vector<std::pair<std::uint32_t, std::string>> entry_points_of(const std::ve
   return found;
 }
 
-bool has_entry(const ShaderModuleState& module, std::uint32_t model, const std::string& name) {
-  return std::any_of(module.entry_points.begin(), module.entry_points.end(),
-                     [&](const auto& e) { return e.first == model && e.second == name; });
+// The Vulkan module holding the entry point, or none.
+VkShaderModule module_with(const ShaderModuleState& module, std::uint32_t model, const std::string& name) {
+  for (const auto& entry : module.entry_points) {
+    if (entry.model == model && entry.name == name) return entry.module;
+  }
+  return VK_NULL_HANDLE;
 }
 
 VkFormat vertex_format(VertexFormat format) {
@@ -123,7 +126,7 @@ VkPrimitiveTopology topology(PrimitiveTopology t) {
 }  // namespace
 }  // namespace detail
 
-bool ShaderModule::valid() const { return state_ && state_->module; }
+bool ShaderModule::valid() const { return state_ && !state_->modules.empty(); }
 std::string_view ShaderModule::label() const { return state_ ? std::string_view(state_->label) : ""; }
 
 ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) const {
@@ -132,26 +135,31 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) const
   state->core = core;
   state->label = d.label;
   std::string what = "Shader module '" + d.label + "'";
-  if (d.spirv.size() < 20 || d.spirv.size() % 4 != 0) {
-    core->report(ErrorType::Validation, what + ": the code is not SPIR-V");
+  std::vector<VkShaderModule> made;
+  auto refuse = [&](const std::string& why) {
+    for (VkShaderModule module : made) vkDestroyShaderModule(core->device, module, nullptr);
+    state->entry_points.clear();
+    core->report(ErrorType::Validation, what + ": " + why);
     return ShaderModule(state);
+  };
+  if (d.spirv.empty()) return refuse("it has no code");
+  for (std::span<const std::byte> code : d.spirv) {
+    if (code.size() < 20 || code.size() % 4 != 0) return refuse("the code is not SPIR-V");
+    std::vector<std::uint32_t> words(code.size() / 4);
+    std::memcpy(words.data(), code.data(), code.size());
+    if (words[0] != detail::spirv_magic) return refuse("the code is not SPIR-V");
+    auto info = detail::vk_struct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+    info.codeSize = code.size();
+    info.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    if (vkCreateShaderModule(core->device, &info, nullptr, &module) != VK_SUCCESS) {
+      return refuse("Vulkan refused the code");
+    }
+    made.push_back(module);
+    for (auto& [model, name] : detail::entry_points_of(words)) state->entry_points.push_back({model, name, module});
+    core->name_object(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(module), d.label);
   }
-  std::vector<std::uint32_t> words(d.spirv.size() / 4);
-  std::memcpy(words.data(), d.spirv.data(), d.spirv.size());
-  if (words[0] != detail::spirv_magic) {
-    core->report(ErrorType::Validation, what + ": the code is not SPIR-V");
-    return ShaderModule(state);
-  }
-  state->entry_points = detail::entry_points_of(words);
-  auto info = detail::vk_struct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
-  info.codeSize = d.spirv.size();
-  info.pCode = words.data();
-  if (vkCreateShaderModule(core->device, &info, nullptr, &state->module) != VK_SUCCESS) {
-    state->module = VK_NULL_HANDLE;
-    core->report(ErrorType::Validation, what + ": Vulkan refused the code");
-    return ShaderModule(state);
-  }
-  core->name_object(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(state->module), d.label);
+  state->modules = std::move(made);
   return ShaderModule(state);
 }
 
@@ -171,7 +179,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (!d.layout.valid()) return refuse("its layout is not valid (this layer has no automatic layouts)");
   state->layout = d.layout.state();
   if (!d.vertex.module.valid()) return refuse("the vertex shader module is not valid");
-  if (!detail::has_entry(*d.vertex.module.state(), detail::model_vertex, d.vertex.entry_point)) {
+  VkShaderModule vertex_module = detail::module_with(*d.vertex.module.state(), detail::model_vertex, d.vertex.entry_point);
+  if (!vertex_module) {
     return refuse("the vertex shader has no entry point '" + d.vertex.entry_point + "'");
   }
   if (d.multisample.count != 1 || d.multisample.alpha_to_coverage_enabled) {
@@ -212,9 +221,11 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
 
   std::vector<VkFormat> formats;
   std::vector<VkPipelineColorBlendAttachmentState> blends;
+  VkShaderModule fragment_module = VK_NULL_HANDLE;
   if (d.fragment) {
     if (!d.fragment->module.valid()) return refuse("the fragment shader module is not valid");
-    if (!detail::has_entry(*d.fragment->module.state(), detail::model_fragment, d.fragment->entry_point)) {
+    fragment_module = detail::module_with(*d.fragment->module.state(), detail::model_fragment, d.fragment->entry_point);
+    if (!fragment_module) {
       return refuse("the fragment shader has no entry point '" + d.fragment->entry_point + "'");
     }
     if (d.fragment->targets.size() > limits.max_color_attachments) return refuse("too many colour targets");
@@ -249,13 +260,13 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   VkPipelineShaderStageCreateInfo stages[2]{};
   stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
   stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = d.vertex.module.state()->module;
+  stages[0].module = vertex_module;
   stages[0].pName = d.vertex.entry_point.c_str();
   std::uint32_t stage_count = 1;
   if (d.fragment) {
     stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-    stages[1].module = d.fragment->module.state()->module;
+    stages[1].module = fragment_module;
     stages[1].pName = d.fragment->entry_point.c_str();
     stage_count = 2;
   }

@@ -24,15 +24,20 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
                                                   std::to_string(buffer.size()) + " bytes");
   }
   if (data.empty()) return;
-  std::lock_guard lock(core.queue_mutex);
-  VkCommandBuffer commands = core.pending_commands();
-  auto [chunk, at] = core.pending_staging(data.size());
-  if (!commands || !chunk) return core.report(ErrorType::OutOfMemory, what + ": out of memory");
-  std::memcpy(chunk->mapped + at, data.data(), data.size());
-  detail::memory_barrier(commands);
-  VkBufferCopy region{at, offset, data.size()};
-  vkCmdCopyBuffer(commands, chunk->buffer, buffer.state()->buffer, 1, &region);
-  core.pending.keep.push_back(buffer.state());
+  {
+    std::lock_guard lock(core.queue_mutex);
+    VkCommandBuffer commands = core.pending_commands();
+    auto [chunk, at] = core.pending_staging(data.size());
+    if (commands && chunk) {
+      std::memcpy(chunk->mapped + at, data.data(), data.size());
+      detail::memory_barrier(commands);
+      VkBufferCopy region{at, offset, data.size()};
+      vkCmdCopyBuffer(commands, chunk->buffer, buffer.state()->buffer, 1, &region);
+      core.pending.keep.push_back(buffer.state());
+      return;
+    }
+  }
+  core.report(ErrorType::OutOfMemory, what + ": out of memory");
 }
 
 void Queue::write_texture(const ImageCopyTexture& destination, std::span<const std::byte> data,
@@ -72,10 +77,13 @@ void Queue::write_texture(const ImageCopyTexture& destination, std::span<const s
   }
 
   std::uint64_t tight = row * size.height * size.depth_or_array_layers;
-  std::lock_guard lock(core.queue_mutex);
+  std::unique_lock lock(core.queue_mutex);
   VkCommandBuffer commands = core.pending_commands();
   auto [chunk, at] = core.pending_staging(tight);
-  if (!commands || !chunk) return core.report(ErrorType::OutOfMemory, what + ": out of memory");
+  if (!commands || !chunk) {
+    lock.unlock();
+    return core.report(ErrorType::OutOfMemory, what + ": out of memory");
+  }
   std::byte* out = chunk->mapped + at;
   for (std::uint32_t layer = 0; layer < size.depth_or_array_layers; ++layer) {
     for (std::uint32_t y = 0; y < size.height; ++y) {

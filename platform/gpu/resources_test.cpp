@@ -4,7 +4,10 @@
 #include <cstring>
 #include <functional>
 
-#include "embedded/gpu_test_solid_shader.hpp"
+#include "embedded/gpu_test_positions_shader_fragment.hpp"
+#include "embedded/gpu_test_positions_shader_vertex.hpp"
+#include "embedded/gpu_test_solid_shader_fragment.hpp"
+#include "embedded/gpu_test_solid_shader_vertex.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
@@ -39,7 +42,7 @@ class GpuResources : public GpuTest {
                                 std::uint32_t write_mask = ColorWrite::All, std::string fragment_entry = "fs_main") {
     ShaderModuleDescriptor shader;
     shader.label = "Solid Shader";
-    shader.spirv = quillmere_embedded::gpu_test_solid_shader();
+    shader.spirv = {quillmere_embedded::gpu_test_solid_shader_vertex(), quillmere_embedded::gpu_test_solid_shader_fragment()};
     RenderPipelineDescriptor d;
     d.label = "Solid Pipeline";
     d.layout = gpu.device.create_pipeline_layout({"Solid Pipeline Layout", {layout}});
@@ -218,6 +221,66 @@ TEST_F(GpuResources, DynamicOffsetChoosesTheUniform) {
     draw(texture, pipeline, group, slot * static_cast<std::uint32_t>(solid_slot), {});
     expect_pixel_near(read(texture), 5, slot == 1 ? std::array{0, 0, 255, 255} : std::array{255, 0, 0, 255},
                       "slot " + std::to_string(slot));
+  }
+}
+
+TEST_F(GpuResources, TopologiesAssembleTheVerticesTheirWay) {
+  // Vertices in pixels of an 8 x 8 target; what each topology covers.
+  struct Case {
+    const char* name;
+    PrimitiveTopology topology;
+    std::vector<std::array<float, 2>> vertices;
+    std::function<bool(int, int)> covered;
+  };
+  const std::vector<Case> cases{
+      {"triangle list", PrimitiveTopology::TriangleList, {{0, 0}, {8, 0}, {0, 8}, {8, 0}, {8, 8}, {0, 8}},
+       [](int, int) { return true; }},
+      {"triangle strip", PrimitiveTopology::TriangleStrip, {{0, 0}, {8, 0}, {0, 4}, {8, 4}},
+       [](int, int y) { return y < 4; }},
+      {"line list", PrimitiveTopology::LineList, {{0, 2.5f}, {8, 2.5f}, {5.5f, 0}, {5.5f, 8}},
+       [](int x, int y) { return y == 2 || x == 5; }},
+      {"line strip", PrimitiveTopology::LineStrip, {{0, 6.5f}, {8, 6.5f}}, [](int, int y) { return y == 6; }},
+      {"point list", PrimitiveTopology::PointList, {{1.5f, 1.5f}, {6.5f, 3.5f}},
+       [](int x, int y) { return (x == 1 && y == 1) || (x == 6 && y == 3); }},
+  };
+  ShaderModuleDescriptor shader;
+  shader.label = "Positions Shader";
+  shader.spirv = {quillmere_embedded::gpu_test_positions_shader_vertex(),
+                  quillmere_embedded::gpu_test_positions_shader_fragment()};
+  ShaderModule module = gpu.device.create_shader_module(shader);
+  BindGroup white = colours({{1, 1, 1, 1}});
+  for (const Case& c : cases) {
+    RenderPipelineDescriptor d;
+    d.label = c.name;
+    d.layout = gpu.device.create_pipeline_layout({"Positions Layout", {layout}});
+    d.vertex.module = module;
+    d.vertex.buffers.push_back({8, VertexStepMode::Vertex, {{VertexFormat::Float32x2, 0, 0}}});
+    d.primitive.topology = c.topology;
+    FragmentState fragment;
+    fragment.module = module;
+    fragment.targets.push_back({TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All});
+    d.fragment = fragment;
+    RenderPipeline pipeline = gpu.device.create_render_pipeline(d);
+    Buffer vertices = gpu.device.create_buffer_init("Positions", std::as_bytes(std::span(c.vertices)),
+                                                    BufferUsage::Vertex);
+    Texture texture = target(TextureFormat::Rgba8Unorm, 8, 8);
+    CommandEncoder encoder = gpu.device.create_command_encoder("Topology Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture.create_view();
+    RenderPass pass = encoder.begin_render_pass({"Topology Pass", {attachment}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, white, std::array{0u});
+    pass.set_vertex_buffer(0, vertices);
+    pass.draw(static_cast<std::uint32_t>(c.vertices.size()));
+    pass.end();
+    gpu.queue.submit(encoder.finish());
+    std::vector<std::uint8_t> rgba = read(texture);
+    ASSERT_EQ(rgba.size(), 8u * 8 * 4);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(rgba[(y * 8 + x) * 4], c.covered(x, y) ? 255 : 0) << c.name << " at " << x << "," << y;
+      }
+    }
   }
 }
 

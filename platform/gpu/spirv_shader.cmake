@@ -1,22 +1,28 @@
-# quillmere_spirv_shader(OUTPUT file.spv VERTEX a.vert FRAGMENT a.frag)
+# quillmere_spirv_shader(TARGET target SYMBOL name VERTEX a.vert FRAGMENT a.frag)
 # Compiles both GLSL stages with glslangValidator (entry points vs_main and fs_main,
-# the GLSL keeps `void main()`) and links them into one SPIR-V module holding both,
-# as one shader module of the GPU interface does.
+# the GLSL keeps `void main()`) and carries the two SPIR-V binaries in the target:
+# "embedded/<name>_vertex.hpp" and "embedded/<name>_fragment.hpp", which together
+# make one shader module of the GPU interface.
 find_program(QUILLMERE_GLSLANG glslangValidator REQUIRED)
-find_program(QUILLMERE_SPIRV_LINK spirv-link REQUIRED)
 
 function(quillmere_spirv_shader)
-  cmake_parse_arguments(ARG "" "OUTPUT;VERTEX;FRAGMENT" "" ${ARGN})
-  get_filename_component(name ${ARG_OUTPUT} NAME_WE)
-  get_filename_component(dir ${ARG_OUTPUT} DIRECTORY)
-  set(vertex ${dir}/${name}.vert.spv)
-  set(fragment ${dir}/${name}.frag.spv)
-  add_custom_command(
-    OUTPUT ${ARG_OUTPUT}
-    COMMAND ${QUILLMERE_GLSLANG} -V --quiet -e vs_main --source-entrypoint main -o ${vertex} ${ARG_VERTEX}
-    COMMAND ${QUILLMERE_GLSLANG} -V --quiet -e fs_main --source-entrypoint main -o ${fragment} ${ARG_FRAGMENT}
-    COMMAND ${QUILLMERE_SPIRV_LINK} ${vertex} ${fragment} -o ${ARG_OUTPUT}
-    DEPENDS ${ARG_VERTEX} ${ARG_FRAGMENT}
-    COMMENT "Compiling shader ${name}"
-    VERBATIM)
+  cmake_parse_arguments(ARG "" "TARGET;SYMBOL;VERTEX;FRAGMENT" "" ${ARGN})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/spirv)
+  file(MAKE_DIRECTORY ${dir})
+  foreach(stage vertex fragment)
+    string(TOUPPER ${stage} key)
+    if(stage STREQUAL "vertex")
+      set(entry vs_main)
+    else()
+      set(entry fs_main)
+    endif()
+    set(output ${dir}/${ARG_SYMBOL}_${stage}.spv)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${QUILLMERE_GLSLANG} -V --quiet -e ${entry} --source-entrypoint main -o ${output} ${ARG_${key}}
+      DEPENDS ${ARG_${key}}
+      COMMENT "Compiling ${ARG_SYMBOL} ${stage} shader"
+      VERBATIM)
+    quillmere_embed(TARGET ${ARG_TARGET} SYMBOL ${ARG_SYMBOL}_${stage} FILE ${output})
+  endforeach()
 endfunction()

@@ -12,8 +12,7 @@ typedef unsigned long VisualID;
 namespace quillmere_platform::gpu {
 namespace detail {
 
-SurfaceState::~SurfaceState() {
-  swapchain.reset();
+SurfaceHandle::~SurfaceHandle() {
   if (surface) vkDestroySurfaceKHR(instance->instance, surface, nullptr);
 }
 
@@ -78,14 +77,17 @@ std::expected<Surface, Error> Instance::create_surface(const XlibWindowHandle& w
   auto info = detail::vk_struct<VkXlibSurfaceCreateInfoKHR>(VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR);
   info.dpy = static_cast<Display*>(window.display);
   info.window = window.window;
-  auto state = std::make_shared<detail::SurfaceState>();
-  state->instance = core_;
-  VkResult result = vkCreateXlibSurfaceKHR(core_->instance, &info, nullptr, &state->surface);
+  auto handle = std::make_shared<detail::SurfaceHandle>();
+  handle->instance = core_;
+  VkResult result = vkCreateXlibSurfaceKHR(core_->instance, &info, nullptr, &handle->surface);
   if (result != VK_SUCCESS) {
-    state->surface = VK_NULL_HANDLE;
+    handle->surface = VK_NULL_HANDLE;
     return std::unexpected(
         Error{ErrorType::Internal, "Vulkan refused a surface on the window (" + detail::vk_result_name(result) + ")"});
   }
+  auto state = std::make_shared<detail::SurfaceState>();
+  state->handle = handle;
+  state->surface = handle->surface;
   return Surface(state);
 }
 
@@ -202,6 +204,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   info.oldSwapchain = old ? old->swapchain : VK_NULL_HANDLE;
   auto swapchain = std::make_shared<detail::SwapchainState>();
   swapchain->core = core;
+  swapchain->surface = state_->handle;
   swapchain->configuration = c;
   swapchain->configuration.width = extent.width;
   swapchain->configuration.height = extent.height;

@@ -5,7 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "embedded/gpu_test_sampled_shader.hpp"
+#include "embedded/gpu_test_sampled_shader_fragment.hpp"
+#include "embedded/gpu_test_sampled_shader_vertex.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/readback.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
@@ -33,7 +34,7 @@ class GpuThreads : public GpuTest {
     layout = gpu.device.create_bind_group_layout({"Sampled Layout", {texture_entry, sampler_entry}});
     ShaderModuleDescriptor shader;
     shader.label = "Sampled Shader";
-    shader.spirv = quillmere_embedded::gpu_test_sampled_shader();
+    shader.spirv = {quillmere_embedded::gpu_test_sampled_shader_vertex(), quillmere_embedded::gpu_test_sampled_shader_fragment()};
     RenderPipelineDescriptor d;
     d.label = "Sampled Pipeline";
     d.layout = gpu.device.create_pipeline_layout({"Sampled Pipeline Layout", {layout}});

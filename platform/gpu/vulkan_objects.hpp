@@ -214,8 +214,13 @@ struct PipelineLayoutState {
 struct ShaderModuleState {
   std::shared_ptr<DeviceCore> core;
   std::string label;
-  VkShaderModule module = VK_NULL_HANDLE;
-  std::vector<std::pair<std::uint32_t, std::string>> entry_points;  // execution model, name
+  std::vector<VkShaderModule> modules;
+  struct EntryPoint {
+    std::uint32_t model;  // SPIR-V execution model
+    std::string name;
+    VkShaderModule module;
+  };
+  std::vector<EntryPoint> entry_points;
   ~ShaderModuleState();
 };
 
@@ -281,8 +286,17 @@ struct CommandBufferState {
   ~CommandBufferState();
 };
 
+// The Vulkan surface itself, kept by the surface and by every swapchain made on it,
+// so that no swapchain outlives it.
+struct SurfaceHandle {
+  std::shared_ptr<InstanceCore> instance;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  ~SurfaceHandle();
+};
+
 struct SwapchainState {
   std::shared_ptr<DeviceCore> core;
+  std::shared_ptr<SurfaceHandle> surface;
   VkSwapchainKHR swapchain = VK_NULL_HANDLE;
   std::vector<VkImage> images;
   std::vector<VkSemaphore> present_semaphores;  // one per image
@@ -294,11 +308,10 @@ struct SwapchainState {
 };
 
 struct SurfaceState {
-  std::shared_ptr<InstanceCore> instance;
-  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  std::shared_ptr<SurfaceHandle> handle;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;  // the handle's
   std::mutex mutex;
   std::shared_ptr<SwapchainState> swapchain;
-  ~SurfaceState();
 };
 
 // Image layout transitions with full barriers: this layer favours being right over

@@ -26,9 +26,7 @@ std::string debug_string(const std::string& text) { return quote_text(text); }
 
 std::string debug_fade(FadeDuration fade) { return fmt::format("{}ms", fade.count()); }
 
-std::string debug_expression(const ValueExpression& expression) {
-  return "ValueExpression(" + quote_text(expression.text) + ")";
-}
+std::string debug_expression(const ValueExpression& expression) { return debug_value_expression(expression); }
 
 std::string debug_point(const Point& point) { return debug_text(point); }
 

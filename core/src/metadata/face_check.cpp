@@ -81,6 +81,19 @@ std::string action_line(const metadata::StyleAction& action) {
   return line + " " + fade_text(action.fade);
 }
 
+// The whole file, or none when it cannot be read (missing, a directory, ...).
+std::optional<std::string> read_file(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  try {
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return text;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
+}
+
 int usage(std::string_view problem) {
   std::cerr << "face-check: " << problem << "\nusage: face-check FILE [--setting NAME=VALUE]...\n";
   return 2;
@@ -102,18 +115,13 @@ int main(int argc, char** argv) {
     settings::insert_setting(user_settings, assignment.substr(0, equals), std::move(*value));
   }
 
-  std::ifstream file(argv[1], std::ios::binary);
-  if (!file) {
-    std::cerr << "face-check: cannot read " << argv[1] << "\n";
-    return 2;
-  }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
+  std::optional<std::string> text = read_file(argv[1]);
+  if (!text) {
     std::cerr << "face-check: cannot read " << argv[1] << "\n";
     return 2;
   }
 
-  auto parsed = metadata::parse_metadata(text, user_settings);
+  auto parsed = metadata::parse_metadata(*text, user_settings);
   if (!parsed) {
     std::cout << "error\n" << parsed.error() << "\n";
     return 0;

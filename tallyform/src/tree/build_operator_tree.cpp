@@ -12,8 +12,7 @@ using E = TallyformError;
 using K = OperatorKind;
 
 std::unexpected<TallyformError> too_deep() {
-    return std::unexpected<TallyformError>(
-        E::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) + " levels deep"});
+    return std::unexpected(nesting_too_deep_error());
 }
 
 bool is_sequence(K kind) { return kind == K::Tuple || kind == K::Chain; }

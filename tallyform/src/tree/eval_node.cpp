@@ -34,11 +34,6 @@ Result<Value> add(const Value& a, const Value& b) {
     if (auto ok = check_number_or_string(a); !ok) return fail(std::move(ok.error()));
     if (auto ok = check_number_or_string(b); !ok) return fail(std::move(ok.error()));
     if (a.is_string() && b.is_string()) return Value::from_string(a.string_payload() + b.string_payload());
-    if (a.is_int() && b.is_int()) {
-        std::int64_t sum;
-        if (__builtin_add_overflow(a.int_payload(), b.int_payload(), &sum)) return fail(E::AdditionFailed{a, b});
-        return Value::from_int(sum);
-    }
     if (a.is_number() && b.is_number()) return Value::from_float(number_of(a) + number_of(b));
     return fail(E::WrongOperandTypes{Operator(K::Add), {a.type(), b.type()}});
 }
@@ -136,8 +131,7 @@ Result<Value> eval_at(const OperatorNode& group, const EvalContext& context, std
     while (top->op().kind() == K::RootNode && top->children().size() == 1) top = &top->children().front();
     const OperatorNode& node = *top;
     if (depth > max_nesting_depth)
-        return fail(E::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) +
-                                  " levels deep"});
+        return fail(nesting_too_deep_error());
     const auto& children = node.children();
     const K kind = node.op().kind();
     if (kind == K::Tuple) {

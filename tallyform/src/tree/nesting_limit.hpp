@@ -1,5 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <string>
+
+#include "tallyform/src/value/error.hpp"
 
 namespace tallyform {
 
@@ -8,5 +11,11 @@ namespace tallyform {
 // deep, so no formula can exhaust the stack; the deepest formula of a real face
 // uses a few dozen levels.
 inline constexpr std::size_t max_nesting_depth = 256;
+
+// The error of a formula nested deeper than that.
+inline TallyformError nesting_too_deep_error() {
+    return TallyformError::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) +
+                                      " levels deep"};
+}
 
 }  // namespace tallyform

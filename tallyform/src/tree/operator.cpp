@@ -113,12 +113,4 @@ std::string debug_operator(const Operator& op) {
     return {};
 }
 
-bool operator_equals(const Operator& a, const Operator& b) {
-    if (a.kind() != b.kind()) return false;
-    if (a.kind() == OperatorKind::Const) return value_equals(a.value(), b.value());
-    if (operator_is_leaf(a.kind()) || a.kind() == OperatorKind::FunctionIdentifier)
-        return a.identifier() == b.identifier();
-    return true;
-}
-
 }  // namespace tallyform

@@ -63,6 +63,5 @@ bool operator_groups_right(OperatorKind kind);
 Operator clone_operator(const Operator& op);
 // "Add", "Const { value: Int(1) }", "FunctionIdentifier { identifier: \"f\" }".
 std::string debug_operator(const Operator& op);
-bool operator_equals(const Operator& a, const Operator& b);
 
 }  // namespace tallyform

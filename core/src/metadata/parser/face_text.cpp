@@ -1,10 +1,6 @@
 #include "core/src/metadata/parser/face_text.hpp"
 
-#include <charconv>
-#include <cstdint>
-#include <cstdlib>
-#include <type_traits>
-#include <fmt/format.h>
+#include "core/src/metadata/formula/formula_value.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -71,41 +67,10 @@ std::vector<std::string_view> split_at_white_space(std::string_view text, bool a
   return pieces;
 }
 
-namespace {
-
-template <class Number>
-std::optional<Number> parse_decimal(std::string_view text) {
-  text = trim_white_space(text);
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') {
-    digits.remove_prefix(1);
-    // "+-5" must not read as -5.
-    if (!digits.empty() && digits.front() == '-') return std::nullopt;
-  }
-  if (digits.empty()) return std::nullopt;
-  // from_chars also takes "nan(...)"; only the plain word counts here.
-  if (digits.find('(') != std::string_view::npos) return std::nullopt;
-  Number value{};
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                      std::chars_format::general);
-  if (error == std::errc::result_out_of_range) {
-    // Too large or too small: the nearest float is an infinity or zero, as
-    // ordinary decimal reading gives.
-    std::string copy(digits);
-    char* copy_end = nullptr;
-    Number rounded = std::is_same_v<Number, float> ? std::strtof(copy.c_str(), &copy_end)
-                                                     : std::strtod(copy.c_str(), &copy_end);
-    if (copy_end != copy.c_str() + copy.size()) return std::nullopt;
-    return rounded;
-  }
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+std::optional<double> parse_decimal_double(std::string_view text) {
+  return read_decimal_double(trim_white_space(text));
 }
 
-}  // namespace
-
-std::optional<double> parse_decimal_double(std::string_view text) { return parse_decimal<double>(text); }
-
-std::optional<float> parse_decimal_float(std::string_view text) { return parse_decimal<float>(text); }
+std::optional<float> parse_decimal_float(std::string_view text) { return read_decimal_float(trim_white_space(text)); }
 
 }  // namespace quillmere_core::metadata

@@ -9,12 +9,22 @@
 namespace quillmere_core::metadata {
 namespace {
 
-// The centre of the marker's drawn geometry (strokes left out), in drawing units.
-std::optional<Point> marker_point(const svg::RenderTree& tree, std::string_view id) {
-  std::optional<svg::Rect> box = tree.element_geometry_box(id);
-  if (!box) return std::nullopt;
-  return Point{(box->left + box->right) * 0.5f, (box->top + box->bottom) * 0.5f};
+// The ids of the markers the elements name, in their order.
+std::vector<std::string_view> marker_ids(const std::vector<ClockElement>& elements) {
+  std::vector<std::string_view> ids;
+  for (const ClockElement& element : elements) {
+    if (const auto* rotate = std::get_if<Rotate>(&element.transform)) {
+      if (rotate->pivot) ids.push_back(*rotate->pivot);
+      if (rotate->orbit) ids.push_back(rotate->orbit->anchor ? *rotate->orbit->anchor : element.id);
+    } else if (const auto& sprite = std::get<Sprite>(element.transform); sprite.glyphs) {
+      ids.push_back(sprite.glyphs->marker);
+    }
+  }
+  return ids;
 }
+
+// The centre of a box in drawing units.
+Point middle(const svg::Rect& box) { return {(box.left + box.right) * 0.5f, (box.top + box.bottom) * 0.5f}; }
 
 }  // namespace
 
@@ -40,6 +50,17 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
   auto mapping = view_box_mapping(root ? root->attribute("viewBox") : std::nullopt, size.width, size.height);
   if (!mapping) return std::unexpected(mapping.error());
 
+  // All markers in one go: each lookup on its own would cost a walk of the
+  // drawing, and for ids that the face's tags carry as well, a parse of it.
+  const std::vector<std::string_view> ids = marker_ids(elements);
+  const std::vector<std::optional<svg::Rect>> boxes = tree->element_geometry_boxes(ids);
+  std::size_t next_box = 0;
+  auto marker_point = [&]() -> std::optional<Point> {
+    const std::optional<svg::Rect>& box = boxes[next_box++];
+    if (!box) return std::nullopt;
+    return middle(*box);
+  };
+
   for (ClockElement& element : elements) {
     if (auto* rotate = std::get_if<Rotate>(&element.transform)) {
       if (rotate->center) rotate->center = mapping->map(*rotate->center);
@@ -48,7 +69,7 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
           return std::unexpected(fmt::format(
               "Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
         }
-        rotate->center = marker_point(*tree, *rotate->pivot);
+        rotate->center = marker_point();
         if (!rotate->center) {
           return std::unexpected(
               fmt::format("Pivot marker '{}' of element '{}' not found", *rotate->pivot, element.id));
@@ -56,7 +77,7 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
       }
       if (rotate->orbit) {
         Orbit& orbit = *rotate->orbit;
-        orbit.point = marker_point(*tree, orbit.anchor ? *orbit.anchor : element.id);
+        orbit.point = marker_point();
         if (!orbit.point) {
           if (!orbit.anchor) return std::unexpected(fmt::format("Element '{}' has nothing drawn to orbit", element.id));
           return std::unexpected(
@@ -65,7 +86,7 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
       }
     } else if (auto& sprite = std::get<Sprite>(element.transform); sprite.glyphs) {
       GlyphPlacement& glyphs = *sprite.glyphs;
-      glyphs.position = marker_point(*tree, glyphs.marker);
+      glyphs.position = marker_point();
       if (!glyphs.position) {
         return std::unexpected(fmt::format("Marker '{}' of element '{}' not found", glyphs.marker, element.id));
       }

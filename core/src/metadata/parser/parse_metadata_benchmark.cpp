@@ -92,6 +92,31 @@ void parse_metadata_of_a_large_face(benchmark::State& state) {
 
 BENCHMARK(parse_metadata_of_a_large_face)->Unit(benchmark::kMillisecond);
 
+// Many orbits about their own groups, whose ids the tags in <metadata> carry as
+// well: the markers must not cost a parse of the drawing each.
+void parse_metadata_with_many_markers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string tags;
+  std::string drawing;
+  for (int i = 0; i < count; ++i) {
+    tags += fmt::format(R"~(<orbit id="moon{}" value="$second * 6"/>)~", i);
+    drawing += fmt::format(R"~(<g id="moon{}"><circle cx="{}" cy="{}" r="1"/></g>)~", i, i % 100, i / 100);
+  }
+  const std::string face =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100"><metadata><quillmere>)~" +
+      tags + "</quillmere></metadata>" + drawing + "</svg>";
+  for (auto _ : state) {
+    auto metadata = parse_metadata(face, {});
+    if (!metadata) {
+      state.SkipWithError(metadata.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(metadata);
+  }
+}
+
+BENCHMARK(parse_metadata_with_many_markers)->Arg(25)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -63,49 +63,58 @@ void draw_pixmap(PixelMap& target, const PixelMap& source, float scale_x, float 
   const std::vector<Taps> across = axis_taps(x0, columns, x, scale_x);
   const std::vector<Taps> down = axis_taps(y0, rows, y, scale_y);
 
-  // Horizontal pass over the source rows the vertical pass will read.
-  int row_lo = sh, row_hi = -1;
-  for (const Taps& t : down) {
-    row_lo = std::min(row_lo, std::clamp(t.first, 0, sh - 1));
-    row_hi = std::max(row_hi, std::clamp(t.first + static_cast<int>(t.weights.size()) - 1, 0, sh - 1));
-  }
-  const int band = row_hi - row_lo + 1;
-  std::vector<float> wide(static_cast<std::size_t>(band) * columns * 4);
-  for (int r = 0; r < band; ++r) {
-    const std::uint8_t* row = source.pixel(0, static_cast<std::uint32_t>(row_lo + r));
-    float* out = wide.data() + static_cast<std::size_t>(r) * columns * 4;
-    for (int i = 0; i < columns; ++i) {
-      const Taps& t = across[static_cast<std::size_t>(i)];
-      float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const int s = std::clamp(t.first + static_cast<int>(k), 0, sw - 1);
-        const std::uint8_t* p = row + s * 4;
-        for (int c = 0; c < 4; ++c) acc[c] += t.weights[k] * p[c];
-      }
-      std::copy(acc, acc + 4, out + i * 4);
-    }
-  }
+  // Target rows in bands, so that the horizontally filtered source rows held
+  // at once stay few.
+  constexpr int band_rows = 64;
+  std::vector<float> wide;
+  for (int band_first = 0; band_first < rows; band_first += band_rows) {
+    const int band_last = std::min(rows, band_first + band_rows);  // one past
 
-  // Vertical pass, then source over.
-  for (int j = 0; j < rows; ++j) {
-    const Taps& t = down[static_cast<std::size_t>(j)];
-    std::uint8_t* dst = target.pixel(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j));
-    for (int i = 0; i < columns; ++i) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const int s = std::clamp(t.first + static_cast<int>(k), 0, sh - 1) - row_lo;
-        const float* p = wide.data() + (static_cast<std::size_t>(s) * columns + i) * 4;
-        for (int c = 0; c < 4; ++c) acc[c] += t.weights[k] * p[c];
+    // Horizontal pass over the source rows this band reads.
+    int row_lo = sh, row_hi = -1;
+    for (int j = band_first; j < band_last; ++j) {
+      const Taps& t = down[static_cast<std::size_t>(j)];
+      row_lo = std::min(row_lo, std::clamp(t.first, 0, sh - 1));
+      row_hi = std::max(row_hi, std::clamp(t.first + static_cast<int>(t.weights.size()) - 1, 0, sh - 1));
+    }
+    const int source_rows = row_hi - row_lo + 1;
+    wide.assign(static_cast<std::size_t>(source_rows) * columns * 4, 0.0f);
+    for (int r = 0; r < source_rows; ++r) {
+      const std::uint8_t* row = source.pixel(0, static_cast<std::uint32_t>(row_lo + r));
+      float* out = wide.data() + static_cast<std::size_t>(r) * columns * 4;
+      for (int i = 0; i < columns; ++i) {
+        const Taps& t = across[static_cast<std::size_t>(i)];
+        float acc[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          const int s = std::clamp(t.first + static_cast<int>(k), 0, sw - 1);
+          const std::uint8_t* p = row + s * 4;
+          for (int c = 0; c < 4; ++c) acc[c] += t.weights[k] * p[c];
+        }
+        std::copy(acc, acc + 4, out + i * 4);
       }
-      // The cubic overshoots near edges; premultiplied colour may not exceed alpha.
-      const float alpha = std::clamp(acc[3], 0.0f, 255.0f);
-      std::uint8_t* d = dst + i * 4;
-      const float keep = 1.0f - alpha / 255.0f;
-      for (int c = 0; c < 3; ++c) {
-        const float colour = std::clamp(acc[c], 0.0f, alpha);
-        d[c] = static_cast<std::uint8_t>(std::lround(std::min(255.0f, colour + d[c] * keep)));
+    }
+
+    // Vertical pass, then source over.
+    for (int j = band_first; j < band_last; ++j) {
+      const Taps& t = down[static_cast<std::size_t>(j)];
+      std::uint8_t* dst = target.pixel(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0 + j));
+      for (int i = 0; i < columns; ++i) {
+        float acc[4] = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+          const int s = std::clamp(t.first + static_cast<int>(k), 0, sh - 1) - row_lo;
+          const float* p = wide.data() + (static_cast<std::size_t>(s) * columns + i) * 4;
+          for (int c = 0; c < 4; ++c) acc[c] += t.weights[k] * p[c];
+        }
+        // The cubic overshoots near edges; premultiplied colour may not exceed alpha.
+        const float alpha = std::clamp(acc[3], 0.0f, 255.0f);
+        std::uint8_t* d = dst + i * 4;
+        const float keep = 1.0f - alpha / 255.0f;
+        for (int c = 0; c < 3; ++c) {
+          const float colour = std::clamp(acc[c], 0.0f, alpha);
+          d[c] = static_cast<std::uint8_t>(std::lround(std::min(255.0f, colour + d[c] * keep)));
+        }
+        d[3] = static_cast<std::uint8_t>(std::lround(std::min(255.0f, alpha + d[3] * keep)));
       }
-      d[3] = static_cast<std::uint8_t>(std::lround(std::min(255.0f, alpha + d[3] * keep)));
     }
   }
 }

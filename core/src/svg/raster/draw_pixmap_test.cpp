@@ -73,6 +73,21 @@ TEST(DrawPixmap, FiltersInsteadOfPickingPixels) {
     between += at(wide, x, 0)[0] > 0 && at(wide, x, 0)[0] < 255;
   }
   EXPECT_GE(between, 3);
+
+  // The same downwards over many rows: smooth across the whole height.
+  PixelMap tall = *PixelMap::create(1, 200);
+  draw_pixmap(tall, *PixelMap::create(1, 1), 1, 200, 0, 0);  // transparent: nothing changes
+  for (std::uint8_t b : tall.bytes) ASSERT_EQ(b, 0);
+  PixelMap column = *PixelMap::create(1, 2);
+  column.bytes = {0, 0, 0, 255, 255, 255, 255, 255};
+  draw_pixmap(tall, column, 1, 100, 0, 0);
+  EXPECT_EQ(at(tall, 0, 0)[0], 0);
+  EXPECT_EQ(at(tall, 0, 199)[0], 255);
+  for (std::uint32_t y = 1; y < 200; ++y) {
+    ASSERT_GE(at(tall, 0, y)[0], at(tall, 0, y - 1)[0]) << y;
+    ASSERT_LE(at(tall, 0, y)[0] - at(tall, 0, y - 1)[0], 8) << y;
+    ASSERT_EQ(at(tall, 0, y)[3], 255) << y;
+  }
 }
 
 TEST(DrawPixmap, PartlyOutsideOrDegenerateDrawsSafely) {

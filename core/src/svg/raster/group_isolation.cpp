@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -92,10 +93,42 @@ std::optional<std::size_t> find_drawn_element(const xml::Document& document, std
   return std::nullopt;
 }
 
-bool group_may_be_filtered(const xml::Document& document, std::size_t group_node) {
+DrawnElements find_drawn_elements(const xml::Document& document, std::span<const std::string_view> ids) {
+  DrawnElements result;
+  result.nodes.resize(ids.size());
+  // Each wanted id with the positions in `ids` that ask for it.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> wanted;
+  for (std::size_t i = 0; i < ids.size(); ++i) wanted[ids[i]].push_back(i);
+  std::unordered_map<std::string_view, std::size_t> found;
+  std::vector<xml::ByteRange> blanks;
+  for (xml::Node node : document.nodes()) {
+    if (!node.is_element()) continue;
+    const xml::Attribute* id = node.find_attribute("id");
+    if (id == nullptr) continue;
+    auto asked = wanted.find(id->value);
+    if (asked == wanted.end() || found.contains(id->value)) continue;
+    if (in_drawing(node)) {
+      found.emplace(id->value, node.index());
+      for (std::size_t i : asked->second) result.nodes[i] = node.index();
+    } else {
+      blanks.push_back(id->range);
+    }
+  }
+  if (blanks.empty()) return result;
+  result.text = std::string(document.source());
+  for (const xml::ByteRange& range : blanks) {
+    std::fill(result.text.begin() + static_cast<std::ptrdiff_t>(range.start),
+              result.text.begin() + static_cast<std::ptrdiff_t>(range.end), ' ');
+  }
+  return result;
+}
+
+bool group_may_spread(const xml::Document& document, std::size_t group_node) {
   if (stylesheet_mentions(document, filter_word)) return true;
   for (xml::Node node : document.node(group_node).self_and_descendants()) {
     if (!node.is_element()) continue;
+    // Drawn from elsewhere, where a filter may apply.
+    if (node.local_name() == "use") return true;
     if (node.find_attribute("filter") != nullptr) return true;
     if (auto style = node.attribute("style"); style && style->find("filter") != std::string_view::npos) return true;
   }

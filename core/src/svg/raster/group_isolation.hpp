@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ std::expected<std::size_t, std::string> find_group_node(const xml::Document& doc
 // the same elements as find_group_node; none when there is none.
 std::optional<std::size_t> find_drawn_element(const xml::Document& document, std::string_view id);
 
+// The same for several ids at once, in one walk over the document, with a text in
+// which each element found is the first element with its id: earlier elements
+// with the same id (the face's own tags) have it blanked with spaces, so every
+// offset stays. `text` is empty when the source serves as it is.
+struct DrawnElements {
+  std::vector<std::optional<std::size_t>> nodes;  // in the order of the ids
+  std::string text;
+};
+DrawnElements find_drawn_elements(const xml::Document& document, std::span<const std::string_view> ids);
+
 // A text in which the SVG library draws one group as it should be drawn alone.
 // The library applies the ancestors' opacity, clip-path, mask and filter to a
 // group it draws by id, and takes an id to mean its first element even where
@@ -39,9 +50,10 @@ struct IsolatedGroupText {
   std::string layer_id;
 };
 
-// Whether the group or anything inside it may be filtered; a filter's drawing
-// can reach beyond the box the SVG library gives for the group.
-bool group_may_be_filtered(const xml::Document& document, std::size_t group_node);
+// Whether the group's drawing may reach beyond the box the SVG library gives
+// for it: the group or something inside it is filtered, or it draws content
+// from elsewhere (<use>) that may be.
+bool group_may_spread(const xml::Document& document, std::size_t group_node);
 
 IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group_node);
 

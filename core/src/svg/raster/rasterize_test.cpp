@@ -99,17 +99,35 @@ TEST(RasterizeSvg, RefusesWhatCannotBeDrawnWithAnError) {
   }
 }
 
-TEST(RasterizeSvg, LoadsNoExternalImage) {
-  const std::string png_path = testing::TempDir() + "raster_external.png";
+TEST(RasterizeSvg, DrawsEmbeddedImagesButLoadsNoExternalOnes) {
   PixelMap red = *PixelMap::create(4, 4);
   for (std::size_t i = 0; i < red.bytes.size(); i += 4) red.bytes[i] = red.bytes[i + 3] = 255;
-  std::ofstream(png_path, std::ios::binary) << *encode_png(red);
-  const std::string text = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-                           "width='4' height='4'><image width='4' height='4' xlink:href='file://" +
-                           png_path + "'/><image width='4' height='4' href='" + png_path + "'/></svg>";
-  auto map = rasterize_svg(text, 4, 4);
-  ASSERT_TRUE(map) << map.error();
-  for (std::uint8_t byte : map->bytes) ASSERT_EQ(byte, 0);
+  const std::string png = *encode_png(red);
+  const std::string png_path = testing::TempDir() + "raster_external.png";
+  std::ofstream(png_path, std::ios::binary) << png;
+
+  static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < png.size(); i += 3) {
+    const std::uint32_t n = std::uint32_t(std::uint8_t(png[i])) << 16 |
+                            (i + 1 < png.size() ? std::uint32_t(std::uint8_t(png[i + 1])) << 8 : 0) |
+                            (i + 2 < png.size() ? std::uint8_t(png[i + 2]) : 0);
+    base64 += digits[n >> 18 & 63];
+    base64 += digits[n >> 12 & 63];
+    base64 += i + 1 < png.size() ? digits[n >> 6 & 63] : '=';
+    base64 += i + 2 < png.size() ? digits[n & 63] : '=';
+  }
+  const std::string head = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='4' height='4'>";
+  auto embedded = rasterize_svg(head + "<image width='4' height='4' href='data:image/png;base64," + base64 + "'/></svg>", 4, 4);
+  ASSERT_TRUE(embedded) << embedded.error();
+  expect_near(pixel_at(*embedded, 2, 2), {255, 0, 0, 255}, 0, "embedded image");
+
+  auto external = rasterize_svg(head + "<image width='4' height='4' xlink:href='file://" + png_path +
+                                    "'/><image width='4' height='4' href='" + png_path + "'/></svg>",
+                                4, 4);
+  ASSERT_TRUE(external) << external.error();
+  for (std::uint8_t byte : external->bytes) ASSERT_EQ(byte, 0);
 }
 
 TEST(RasterizeSvg, SameTextGivesIdenticalBytesOnAnyThread) {
@@ -200,10 +218,14 @@ TEST(RasterizeElementCropped, BoxIsWhatTheGroupCoversAndVisibleIsWhatShows) {
       {"isolated_group.svg", "hand", 2, {21.5f, 21.5f}, {21.5f, 21.5f, 78.5f, 78.5f}, 114, 114},
       // A faint (alpha 8) border around the opaque part: in the box, not visible.
       {"lookups.svg", "edge", 2, {10, 20}, {11, 20, 13, 22}, 8, 4},
+      // A stroked line: the library's box reaches back to the origin, the covered pixels do not.
+      {"lookups.svg", "lined", 1, {39, 39}, {39, 39, 61, 61}, 22, 22},
       // Wholly outside the drawing's viewport.
       {"lookups.svg", "offside", 1, {-50, -50}, {-50, -50, -40, -40}, 10, 10},
       // A filter that moves the picture wholly out of the library's box.
       {"lookups.svg", "shadow", 2, {60, 60}, {60, 60, 70, 70}, 20, 20},
+      // The same filter on content drawn from the definitions.
+      {"lookups.svg", "reused", 2, {60, 60}, {60, 60, 70, 70}, 20, 20},
   };
   for (const Case& c : cases) {
     RenderTree tree = parse(fixture(c.file));
@@ -227,13 +249,14 @@ TEST(RasterizeElementCropped, HandComesOutTurnedUnclippedAndOpaque) {
   expect_near(pixel_at(cropped->pixmap, 84 - 43, 44 - 43), {0, 0, 0, 0}, 0, "unturned top end");
 }
 
-// A glyph's box and visible rectangle agree with the pixels the same group has
-// on the whole canvas, to the pixel.
-TEST(RasterizeElementCropped, GlyphMatchesItsPixelsOnTheCanvas) {
-  RenderTree tree = parse(fixture("glyph.svg"));
+// A glyph's box and visible rectangle agree with the pixels it has in the whole
+// drawing (of which it is the only content), to the pixel.
+TEST(RasterizeElementCropped, GlyphMatchesItsPixelsInTheWholeDrawing) {
+  const std::string text = fixture("glyph.svg");
+  RenderTree tree = parse(text);
   ASSERT_TRUE(tree.has_fonts());
   const float scale = 3;
-  auto canvas = rasterize_element_on_canvas(tree, "digit_7", 300, 300);
+  auto canvas = rasterize_svg(text, 300, 300);
   auto cropped = rasterize_element_cropped(tree, "digit_7", scale);
   ASSERT_TRUE(canvas) << canvas.error();
   ASSERT_TRUE(cropped) << cropped.error();
@@ -314,25 +337,37 @@ TEST(RasterizeElementCropped, RefusesMapsBeyondTheLimits) {
   EXPECT_FALSE(rasterize_element_cropped(tree, "hand", -1));
 }
 
-// One parsed tree drawn from several threads at once: each gets handles of its own.
-TEST(RasterizeElementOnCanvas, OneTreeDrawsOnManyThreads) {
-  RenderTree tree = parse(fixture("isolated_group.svg"));
-  auto expected = rasterize_element_on_canvas(tree, "hand", 100, 100);
-  ASSERT_TRUE(expected);
-  std::vector<std::thread> threads;
-  std::array<bool, 4> same{};
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      bool all = true;
-      for (int i = 0; i < 10; ++i) {
-        auto map = rasterize_element_on_canvas(tree, i % 2 ? "hand" : "half", 100, 100);
-        if (i % 2) all = all && map && map->bytes == expected->bytes;
-      }
-      same[t] = all;
-    });
+// One parsed tree drawn from several threads at once: each gets handles of its
+// own (sharing one between threads crashes the library), text included.
+TEST(RasterizeElement, OneTreeDrawsOnManyThreads) {
+  struct Case {
+    const char* file;
+    const char* id;
+    const char* other_id;
+  };
+  const Case cases[] = {{"isolated_group.svg", "hand", "half"}, {"glyph.svg", "digit_7", "digit_7"}};
+  for (const Case& c : cases) {
+    RenderTree tree = parse(fixture(c.file));
+    auto expected_canvas = rasterize_element_on_canvas(tree, c.id, 100, 100);
+    auto expected_cropped = rasterize_element_cropped(tree, c.id, 1.5f);
+    ASSERT_TRUE(expected_canvas && expected_cropped) << c.file;
+    std::vector<std::thread> threads;
+    std::array<bool, 4> same{};
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        bool all = true;
+        for (int i = 0; i < 10; ++i) {
+          auto canvas = rasterize_element_on_canvas(tree, i % 2 ? c.id : c.other_id, 100, 100);
+          auto cropped = rasterize_element_cropped(tree, c.id, 1.5f);
+          if (i % 2) all = all && canvas && canvas->bytes == expected_canvas->bytes;
+          all = all && cropped && cropped->pixmap.bytes == expected_cropped->pixmap.bytes;
+        }
+        same[t] = all;
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (bool s : same) EXPECT_TRUE(s) << c.file;
   }
-  for (auto& thread : threads) thread.join();
-  for (bool s : same) EXPECT_TRUE(s);
 }
 
 }  // namespace

@@ -251,9 +251,9 @@ std::optional<Rect> RenderTree::group_ink_box(std::string_view id) const {
   return to_rect(geometry->first);
 }
 
-bool RenderTree::group_may_be_filtered(std::string_view id) const {
+bool RenderTree::group_may_spread(std::string_view id) const {
   auto node = find_group_node(impl_->document, id);
-  return node && svg::group_may_be_filtered(impl_->document, *node);
+  return node && svg::group_may_spread(impl_->document, *node);
 }
 
 std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
@@ -271,6 +271,33 @@ std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const 
   auto geometry = impl_->geometry(*element);
   if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
   return to_rect(geometry->second);
+}
+
+std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
+  std::vector<std::optional<Rect>> boxes(ids.size());
+  DrawnElements drawn = find_drawn_elements(impl_->document, ids);
+  // The library looks an id up by its first element, drawn or not: where the
+  // face's own tags carry the ids first, one text in which they do not serves
+  // every id, rather than a text of its own for each.
+  Handle variant;
+  RsvgHandle* handle = nullptr;
+  if (drawn.text.empty()) {
+    auto own = impl_->handles();
+    if (!own) return boxes;
+    handle = (*own)->primary.get();
+  } else {
+    auto parsed = new_handle(drawn.text);
+    if (!parsed) return boxes;
+    variant = std::move(*parsed);
+    handle = variant.get();
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!drawn.nodes[i]) continue;
+    auto geometry = impl_->geometry(ElementHandle{handle, fmt::format("#{}", ids[i])});
+    if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) continue;
+    boxes[i] = to_rect(geometry->second);
+  }
+  return boxes;
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,

@@ -3,6 +3,8 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -76,8 +78,9 @@ class RenderTree {
   // ancestors contributing only their transforms. None when it covers nothing.
   // The group must have passed check_group.
   std::optional<Rect> group_ink_box(std::string_view id) const;
-  // Whether the group may draw beyond its ink box (it or its content is filtered).
-  bool group_may_be_filtered(std::string_view id) const;
+  // Whether the group may draw beyond its ink box (it or its content is
+  // filtered, or it uses content from elsewhere).
+  bool group_may_spread(std::string_view id) const;
   // The same without strokes: the box of the group's drawn geometry.
   std::optional<Rect> group_geometry_box(std::string_view id) const;
   // The box of the drawn geometry (strokes left out, ancestors' transforms
@@ -85,6 +88,9 @@ class RenderTree {
   // what group lookups pass over; none when there is no such element or it
   // draws nothing. Face markers are found with it.
   std::optional<Rect> element_geometry_box(std::string_view id) const;
+  // The same for several ids, in their order; costs one extra parse of the text
+  // at most, however many ids there are.
+  std::vector<std::optional<Rect>> element_geometry_boxes(std::span<const std::string_view> ids) const;
 
   // Draws only the group, where it sits in the drawing under the transform: its
   // ancestors contribute their transforms (and inherited paint) but not their

@@ -119,7 +119,7 @@ void BM_ElementsOnCanvas(benchmark::State& state) {
   if (failures > 0) state.SkipWithError("a group failed to draw");
   state.counters["groups"] = 130;
 }
-BENCHMARK(BM_ElementsOnCanvas)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ElementsOnCanvas)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 int run(std::vector<std::string> args) {
   std::vector<char*> argv;
