@@ -16,6 +16,12 @@
 // Threads: the device, its queue and every object may be used from any thread.
 // Queue submission, presentation and every wait for the GPU go through one lock,
 // since the Vulkan queue may only be driven by one thread at a time.
+//
+// Not offered (what the clock does not draw with): WGSL (shader modules take
+// SPIR-V), compute, depth and stencil, multisampling, 1D, 3D and cube textures,
+// storage textures, block-compressed formats and every optional feature, queries,
+// render bundles, indirect draws, buffer-to-texture and texture-to-texture copies,
+// automatic pipeline layouts, error scopes, surfaces other than X11 windows.
 
 #include <cstddef>
 #include <cstdint>

@@ -33,6 +33,19 @@ std::array<int, 3> screen_pixel(const std::string& display, const std::string& p
   return rgb;
 }
 
+// The pixel once the X server shows `expected` there, or what it showed last: the
+// presented image reaches the server a moment after present returns.
+std::array<int, 3> screen_pixel_awaiting(const std::string& display, const std::string& png, int x, int y,
+                                         std::array<int, 3> expected) {
+  std::array<int, 3> seen{};
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    seen = screen_pixel(display, png, x, y);
+    if (seen == expected) break;
+    usleep(100'000);
+  }
+  return seen;
+}
+
 class GpuWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +137,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());
   std::string first = png + "_first.png", second = png + "_resized.png";
   clear_and_present({0.2, 0.4, 0.6, 1.0});
-  EXPECT_EQ(screen_pixel(xvfb->display(), first, 100, 75), (std::array<int, 3>{51, 102, 153}));
+  EXPECT_EQ(screen_pixel_awaiting(xvfb->display(), first, 100, 75, {51, 102, 153}), (std::array<int, 3>{51, 102, 153}));
   EXPECT_EQ(screen_pixel(xvfb->display(), first, 250, 200), (std::array<int, 3>{0, 0, 0}));  // outside the window
 
   // A resize configures the surface again; the next frame has the new size.
@@ -133,7 +146,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.height = 90;
   surface.configure(device, configuration);
   clear_and_present({1.0, 0.0, 0.0, 1.0});
-  EXPECT_EQ(screen_pixel(xvfb->display(), second, 60, 45), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(screen_pixel_awaiting(xvfb->display(), second, 60, 45, {255, 0, 0}), (std::array<int, 3>{255, 0, 0}));
   if (!std::getenv("QUILLMERE_KEEP_SCREENSHOT")) {
     std::remove(first.c_str());
     std::remove(second.c_str());

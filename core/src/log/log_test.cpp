@@ -172,6 +172,33 @@ TEST_F(InstalledLogger, ColoursByStyleAndTerminal) {
     }
 }
 
+// The quick level check in front of the filter must never drop a line the filter passes.
+TEST_F(InstalledLogger, WritesExactlyWhatTheFilterPasses) {
+    struct Case {
+        const char* spec;
+        Level level;
+        const char* target;
+        bool written;
+    };
+    const Case cases[] = {
+        {"quillmere_core=off", Level::Error, "quillmere_windows", true},
+        {"quillmere_core=off", Level::Error, "quillmere_core::app", false},
+        {"quillmere_core=off", Level::Warn, "quillmere_windows", false},
+        {"off,quillmere_windows=warn", Level::Warn, "quillmere_windows", true},
+        {"off,quillmere_windows=warn", Level::Error, "quillmere_core::app", false},
+        {"off", Level::Error, "quillmere_core::app", false},
+        {"quillmere_core::timing=info", Level::Info, "quillmere_core::timing", true},
+        {"quillmere_core::timing=info", Level::Error, "quillmere_core::view", true},
+        {"quillmere_core::timing=info", Level::Info, "quillmere_core::view", false},
+    };
+    for (const auto& c : cases) {
+        auto text = install(c.spec, log::LogStyle::Never, false);
+        EXPECT_EQ(log::enabled(c.level, c.target), c.written) << c.spec << " " << c.target;
+        log::log_at(c.level, c.target, "m");
+        EXPECT_EQ(!text->empty(), c.written) << c.spec << " " << c.target;
+    }
+}
+
 TEST_F(InstalledLogger, CaptureRecordsEveryLevelFromEveryThread) {
     auto text = install("", log::LogStyle::Never, false);
     std::vector<log::CapturedLine> outer_lines;

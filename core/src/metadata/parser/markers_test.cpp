@@ -42,7 +42,8 @@ TEST(ResolveMarkers, FindsTheMiddleOfMarkersWithTheirAncestorsTransforms) {
           R"~(<g id="hand"/><circle id="pivot" cx="10" cy="20" r="2"/>)~"
           R"~(<g transform="translate(5 5)"><rect id="anchor" x="0" y="0" width="10" height="4"/></g>)~"
           R"~(<g id="moon"/><g id="star" transform="scale(2)"><rect x="1" y="1" width="2" height="2"/></g>)~"
-          R"~(<rect id="at" x="20" y="0" width="4" height="8" stroke="#000" stroke-width="6"/>)~"),
+          R"~(<g id="at"><rect x="20" y="0" width="4" height="8"/>)~"
+          R"~(<line x1="24" y1="0" x2="24" y2="8" stroke="#000" stroke-width="6"/></g>)~"),
       {});
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   // Drawing units are twice the viewBox units here.
@@ -54,7 +55,8 @@ TEST(ResolveMarkers, FindsTheMiddleOfMarkersWithTheirAncestorsTransforms) {
     if (element.id != "digit") continue;
     const Sprite& sprite = std::get<Sprite>(element.transform);
     ASSERT_TRUE(sprite.glyphs.has_value());
-    EXPECT_EQ(sprite.glyphs->position, (Point{44, 8}));  // the stroke does not count
+    // The line's stroke reaches 3 units to the right; it does not count.
+    EXPECT_EQ(sprite.glyphs->position, (Point{44, 8}));
   }
 }
 

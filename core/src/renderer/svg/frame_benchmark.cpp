@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     configuration.present_mode = capabilities.present_modes.front();
     configuration.alpha_mode = capabilities.alpha_modes.front();
     surface->configure(*device, configuration);
+    const char* modes[] = {"Fifo", "FifoRelaxed", "Immediate", "Mailbox"};
+    std::printf("presented: Xvfb %s, surface format %s, present mode %s\n", xvfb->display().c_str(),
+                std::string(gpu::format_name(format)).c_str(), modes[static_cast<int>(configuration.present_mode)]);
   }
 
   Scene scene{*device, device->queue(), create_pipeline_set(*device, format), {}};

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/src/log/log.hpp"
 #include "core/src/settings/system/system_hour_format.hpp"
@@ -79,6 +85,24 @@ TEST(SystemHourFormat, AsksWithAnEightyUnitBufferAndBelievesNoMore) {
 
 TEST(SystemHourFormat, TheRealSystemNeverSaysAuto) {
     EXPECT_NE(system_hour_format(), HourFormat::Auto);
+}
+
+// The whole road through the platform layer: the C locale's time picture has no AM/PM field.
+TEST(SystemHourFormat, TheCLocaleKeepsTwentyFourHours) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = ::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ::setenv("LC_TIME", "C", 1);
+    log::LogCapture capture;
+    EXPECT_EQ(system_hour_format(), HourFormat::Hours24);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].message, "System time format: 24 hours");
+    for (const auto& [name, value] : saved) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+    }
 }
 
 }  // namespace

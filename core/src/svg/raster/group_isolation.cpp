@@ -123,10 +123,12 @@ DrawnElements find_drawn_elements(const xml::Document& document, std::span<const
   return result;
 }
 
-bool group_may_be_filtered(const xml::Document& document, std::size_t group_node) {
+bool group_may_spread(const xml::Document& document, std::size_t group_node) {
   if (stylesheet_mentions(document, filter_word)) return true;
   for (xml::Node node : document.node(group_node).self_and_descendants()) {
     if (!node.is_element()) continue;
+    // Drawn from elsewhere, where a filter may apply.
+    if (node.local_name() == "use") return true;
     if (node.find_attribute("filter") != nullptr) return true;
     if (auto style = node.attribute("style"); style && style->find("filter") != std::string_view::npos) return true;
   }

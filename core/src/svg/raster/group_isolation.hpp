@@ -50,9 +50,10 @@ struct IsolatedGroupText {
   std::string layer_id;
 };
 
-// Whether the group or anything inside it may be filtered; a filter's drawing
-// can reach beyond the box the SVG library gives for the group.
-bool group_may_be_filtered(const xml::Document& document, std::size_t group_node);
+// Whether the group's drawing may reach beyond the box the SVG library gives
+// for it: the group or something inside it is filtered, or it draws content
+// from elsewhere (<use>) that may be.
+bool group_may_spread(const xml::Document& document, std::size_t group_node);
 
 IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group_node);
 

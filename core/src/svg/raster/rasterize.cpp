@@ -129,7 +129,7 @@ PixelRegion intersect(const PixelRegion& a, const PixelRegion& b) {
 std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree, std::string_view id, double s,
                                                           const Rect& ink, const std::optional<PixelRegion>& bounds,
                                                           bool want_extent) {
-  const bool filtered = tree.group_may_be_filtered(id);
+  const bool filtered = tree.group_may_spread(id);  // filters may draw beyond the box
   const double box_left = std::floor(ink.left * s), box_top = std::floor(ink.top * s);
   const double box_right = std::ceil(ink.right * s), box_bottom = std::ceil(ink.bottom * s);
   const double pad = filtered ? std::max(16.0, std::ceil(0.25 * std::max(box_right - box_left, box_bottom - box_top))) : 2.0;

@@ -224,6 +224,8 @@ TEST(RasterizeElementCropped, BoxIsWhatTheGroupCoversAndVisibleIsWhatShows) {
       {"lookups.svg", "offside", 1, {-50, -50}, {-50, -50, -40, -40}, 10, 10},
       // A filter that moves the picture wholly out of the library's box.
       {"lookups.svg", "shadow", 2, {60, 60}, {60, 60, 70, 70}, 20, 20},
+      // The same filter on content drawn from the definitions.
+      {"lookups.svg", "reused", 2, {60, 60}, {60, 60, 70, 70}, 20, 20},
   };
   for (const Case& c : cases) {
     RenderTree tree = parse(fixture(c.file));

@@ -251,9 +251,9 @@ std::optional<Rect> RenderTree::group_ink_box(std::string_view id) const {
   return to_rect(geometry->first);
 }
 
-bool RenderTree::group_may_be_filtered(std::string_view id) const {
+bool RenderTree::group_may_spread(std::string_view id) const {
   auto node = find_group_node(impl_->document, id);
-  return node && svg::group_may_be_filtered(impl_->document, *node);
+  return node && svg::group_may_spread(impl_->document, *node);
 }
 
 std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {

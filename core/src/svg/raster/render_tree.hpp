@@ -78,8 +78,9 @@ class RenderTree {
   // ancestors contributing only their transforms. None when it covers nothing.
   // The group must have passed check_group.
   std::optional<Rect> group_ink_box(std::string_view id) const;
-  // Whether the group may draw beyond its ink box (it or its content is filtered).
-  bool group_may_be_filtered(std::string_view id) const;
+  // Whether the group may draw beyond its ink box (it or its content is
+  // filtered, or it uses content from elsewhere).
+  bool group_may_spread(std::string_view id) const;
   // The same without strokes: the box of the group's drawn geometry.
   std::optional<Rect> group_geometry_box(std::string_view id) const;
   // The box of the drawn geometry (strokes left out, ancestors' transforms
