@@ -189,7 +189,8 @@ public:
 
 private:
     static std::vector<LogCapture*>& captures() {
-        static std::vector<LogCapture*> list;
+        // Never destroyed, like the logger itself.
+        static auto& list = *new std::vector<LogCapture*>;
         return list;
     }
 };
@@ -225,7 +226,9 @@ struct Logger {
 };
 
 Logger& logger() {
-    static Logger instance;
+    // Never destroyed: threads that are never joined may still log while the
+    // process ends, after the static objects have been destroyed.
+    static Logger& instance = *new Logger;
     static std::once_flag once;
     std::call_once(once, [] {
         std::lock_guard guard(instance.lock);

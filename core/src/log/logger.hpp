@@ -47,6 +47,8 @@ enum class LogStyle { Auto, Always, Never };
 LogStyle parse_log_style(std::string_view text);
 
 // Where finished lines go. Each call carries whole lines, their line breaks included.
+// The installed output lives until the process ends and is never destroyed, so it
+// must pass every line on at once rather than hold it in a buffer.
 class LogOutput {
 public:
     virtual ~LogOutput() = default;

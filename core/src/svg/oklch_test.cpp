@@ -32,6 +32,17 @@ TEST(Oklch, KnownColours) {
   }
 }
 
+TEST(Oklch, WhiteShowsTheTenDecimalMatrices) {
+  // The published matrices are rounded to ten places, so white does not come
+  // out as exactly (1, 0, 0): its rows sum to 1, 0.9999999999 and 1, and the
+  // second matrix turns that into L = 0.9999999935 and b = 0.0000000373. A
+  // coefficient off in its last place moves these figures.
+  const Oklch white = srgb_to_oklch({255, 255, 255});
+  EXPECT_NEAR(white.l, 0.99999999347, 2e-11);
+  EXPECT_NEAR(white.c, 3.7274e-8, 2e-11);
+  EXPECT_NEAR(white.h, 1.5686, 1e-3);
+}
+
 TEST(Oklch, EveryColourComesBackUnchanged) {
   for (int r = 0; r < 256; r += 5) {
     for (int g = 0; g < 256; g += 3) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <numbers>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/src/log/log.hpp"
 #include "core/src/settings/trim.hpp"
@@ -83,28 +84,66 @@ std::optional<std::string_view> paint_server_id(std::string_view paint) {
   return ref.substr(1);
 }
 
-void append_gradient_stops(const IdIndex& ids, std::string_view text, std::string_view server_id,
-                           std::vector<ColorSpan>& spans) {
-  std::vector<std::size_t> visited;
-  std::optional<xml::Node> element = ids.anywhere(server_id);
-  while (element) {
-    if (std::find(visited.begin(), visited.end(), element->index()) != visited.end()) return;  // a cycle
-    visited.push_back(element->index());
-    bool has_stops = false;
-    for (xml::Node child : element->children()) {
-      if (!child.is_element() || child.local_name() != "stop") continue;
-      has_stops = true;
-      for (const ColorSpan& s : collect_paint_edits(child, {"stop-color"})) {
-        if (is_hex_color_token(text, s)) spans.push_back(s);
+// Where the walk from a paint server along its references ends: the element
+// whose <stop> children it paints with, or one of these two.
+constexpr std::size_t no_stops_found = SIZE_MAX;     // worth a warning
+constexpr std::size_t reference_cycle = SIZE_MAX - 1;  // silently nothing
+
+// Every gradient met on a walk ends where that walk ends, so each one is walked
+// once per recolour, however many paints and references lead through it; a
+// face with long chains of gradients painted many times stays linear.
+class GradientWalks {
+ public:
+  explicit GradientWalks(const IdIndex& ids) : ids_(ids) {}
+
+  std::size_t stop_holder(std::string_view server_id) {
+    std::vector<std::size_t> path;
+    std::unordered_set<std::size_t> on_path;
+    std::size_t outcome = no_stops_found;
+    std::optional<xml::Node> element = ids_.anywhere(server_id);
+    while (element) {
+      const std::size_t index = element->index();
+      if (const auto known = ends_.find(index); known != ends_.end()) {
+        outcome = known->second;
+        break;
       }
+      if (!on_path.insert(index).second) {
+        outcome = reference_cycle;
+        break;
+      }
+      path.push_back(index);
+      if (has_stops(*element)) {
+        outcome = index;
+        break;
+      }
+      const xml::Attribute* href = element->find_attribute("href");
+      if (!href) href = element->find_attribute(xlink_namespace, "href");
+      if (!href || !href->value.starts_with('#')) break;
+      element = ids_.anywhere(href->value.substr(1));
     }
-    if (has_stops) return;
-    const xml::Attribute* href = element->find_attribute("href");
-    if (!href) href = element->find_attribute(xlink_namespace, "href");
-    if (!href || !href->value.starts_with('#')) break;
-    element = ids.anywhere(href->value.substr(1));
+    for (const std::size_t index : path) ends_.emplace(index, outcome);
+    return outcome;
   }
-  log::warn(log_target, "Gradient {} not found or has no stops", server_id);
+
+ private:
+  static bool has_stops(xml::Node element) {
+    for (xml::Node child : element.children()) {
+      if (child.is_element() && child.local_name() == "stop") return true;
+    }
+    return false;
+  }
+
+  const IdIndex& ids_;
+  std::unordered_map<std::size_t, std::size_t> ends_;
+};
+
+void append_stop_spans(std::string_view text, xml::Node holder, std::vector<ColorSpan>& spans) {
+  for (xml::Node child : holder.children()) {
+    if (!child.is_element() || child.local_name() != "stop") continue;
+    for (const ColorSpan& s : collect_paint_edits(child, {"stop-color"})) {
+      if (is_hex_color_token(text, s)) spans.push_back(s);
+    }
+  }
 }
 
 settings::Rgb tint(const PreparedRecolorTarget& target, double lightness_factor, settings::Rgb color) {
@@ -177,14 +216,16 @@ std::vector<ColorSpan> collect_paint_edits(xml::Node element, const std::vector<
   const std::string_view text = element.document().source();
   const auto named = [&](std::string_view name) { return std::find(names.begin(), names.end(), name) != names.end(); };
   for (const xml::Attribute& a : element.attributes()) {
-    if (!a.prefix.empty()) continue;
-    if (named(a.local_name)) {
+    if (a.prefix.empty() && named(a.local_name)) {
       spans.push_back(trim_span(text, {a.value_range.start, a.value_range.end}));
     } else if (a.local_name == "style") {
+      // The search for ';' stays inside the value: a style without one must
+      // not scan on through the rest of the document.
+      const std::string_view value_and_before = text.substr(0, a.value_range.end);
       std::size_t pos = a.value_range.start;
       while (pos <= a.value_range.end) {
-        std::size_t end = text.find(';', pos);
-        if (end == std::string_view::npos || end > a.value_range.end) end = a.value_range.end;
+        std::size_t end = value_and_before.find(';', pos);
+        if (end == std::string_view::npos) end = a.value_range.end;
         const std::string_view declaration = text.substr(pos, end - pos);
         const auto colon = declaration.find(':');
         if (colon != std::string_view::npos && named(settings::trim_white_space(declaration.substr(0, colon)))) {
@@ -213,8 +254,11 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
   std::vector<ColorSpan> spans;
   std::unordered_map<std::uint32_t, settings::Rgb> tinted;
   static const std::vector<std::string_view> paint_names = {"fill", "stroke"};
+  GradientWalks walks(index);
+  std::unordered_set<std::size_t> stops_taken;
   for (const PreparedRecolorTarget& target : prepared) {
     spans.clear();
+    stops_taken.clear();
     for (const std::string& id : target.ids) {
       const auto group = index.drawing(id);
       if (!group) {
@@ -226,7 +270,16 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
         for (const ColorSpan& s : collect_paint_edits(n, paint_names)) {
           const std::string_view value = span_text(text, s);
           if (value.starts_with("url(")) {
-            if (const auto server = paint_server_id(value)) append_gradient_stops(index, text, *server, spans);
+            const auto server = paint_server_id(value);
+            if (!server) continue;
+            const std::size_t holder = walks.stop_holder(*server);
+            if (holder == no_stops_found) {
+              log::warn(log_target, "Gradient {} not found or has no stops", *server);
+            } else if (holder != reference_cycle && stops_taken.insert(holder).second) {
+              // A second paint with the same stops would only repeat spans
+              // that this target colours the same way.
+              append_stop_spans(text, doc.node(holder), spans);
+            }
           } else if (is_hex_color_token(text, s)) {
             spans.push_back(s);
           }

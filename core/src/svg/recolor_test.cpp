@@ -145,16 +145,43 @@ TEST(RecolorSvg, MissingThingsWarnAndTheRestIsStillApplied) {
                                              "Gradient dangling not found or has no stops"));
 }
 
+TEST(RecolorSvg, PaintServersReachedAgainGiveTheSameStopsAndWarnings) {
+  // Many paints lead through the same gradients: whichever way a gradient is
+  // reached, and however often, it gives the same stops, and a missing one
+  // warns every time it is met.
+  const std::string_view text =
+      "<svg>"
+      "<linearGradient id='g0'><stop stop-color='#ff0000'/></linearGradient>"
+      "<linearGradient id='g1' href='#g0'/><linearGradient id='g2' href='#g1'/>"
+      "<linearGradient id='c0' href='#c1'/><linearGradient id='c1' href='#c2'/><linearGradient id='c2' href='#c1'/>"
+      "<linearGradient id='d1' href='#d2'/><linearGradient id='d2' href='#nowhere'/>"
+      "<g id='a'><path fill='url(#g2)'/><path fill='url(#d1)' stroke='url(#g1)'/><path stroke='url(#d1)'/></g>"
+      "<g id='b'><path fill='url(#g0)'/><path fill='url(#c0)' stroke='url(#c2)'/><path fill='url(#d2)'/>"
+      "<path fill='#00ff00'/></g>"
+      "</svg>";
+  const log::LogCapture capture;
+  const auto result = recolor_ok(text, {fill({"a"}, {1, 2, 3}), tint({"b"}, {0, 255, 0}, {0, 0, 255})});
+  std::string expected(text);
+  expected.replace(expected.find("#ff0000"), 7, "#010203");
+  expected.replace(expected.find("#00ff00"), 7, "#0000ff");
+  EXPECT_EQ(result, expected);
+  EXPECT_THAT(warnings(capture), ElementsAre("Gradient d1 not found or has no stops",
+                                             "Gradient d1 not found or has no stops",
+                                             "Gradient d2 not found or has no stops"));
+}
+
 TEST(CollectPaintEdits, FindsAttributesAndStyleDeclarations) {
   const std::string_view text =
       "<svg xmlns:q='urn:q'><path q:fill='#111' fill=' #222\t' style=' stroke : #333 ;fill;fill:;x:y;\xC2\xA0"
-      "fill\xC2\xA0:\xC2\xA0#444\xC2\xA0' stroke='#555'/></svg>";
+      "fill\xC2\xA0:\xC2\xA0#444\xC2\xA0' stroke='#555' q:style='stroke:#666'/></svg>";
   const auto doc = xml::parse_svg_document(text);
   ASSERT_TRUE(doc);
   const auto spans = collect_paint_edits(doc->node(2), {"fill", "stroke"});
   std::vector<std::string_view> texts;
   for (const ColorSpan& s : spans) texts.push_back(text.substr(s.start, s.end - s.start));
-  EXPECT_THAT(texts, ElementsAre("#222", "#333", "", "#444", "#555"));
+  // A prefix keeps an attribute from counting as a paint property, but a
+  // style declaration counts in any `style` attribute.
+  EXPECT_THAT(texts, ElementsAre("#222", "#333", "", "#444", "#555", "#666"));
 }
 
 TEST(IsHexColorToken, ThreeOrSixDigits) {

@@ -90,10 +90,48 @@ void change_of_look(benchmark::State& state) {
   }
 }
 
+// Style attributes without a ';' in a group that is recoloured, with a long
+// drawing after them: each declaration search must stop at its own value.
+void recolor_styles_without_semicolons(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string s = "<svg><g id='a'>";
+    for (int i = 0; i < 5000; ++i) s += "<path style='fill:#ff0000'/>";
+    s += "</g><g>";
+    for (int i = 0; i < 100000; ++i) s += "<path d='M0 0'/>";
+    return s + "</g><!-- ; --></svg>";
+  }();
+  const std::vector<RecolorTarget> targets = {{{"a"}, true, {1, 2, 3}, {}}};
+  for (auto _ : state) {
+    auto result = recolor_svg(text, targets);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+// A long chain of gradients that lead to one another, painted by many paths:
+// each gradient's stops are found once, not once per paint.
+void recolor_gradient_chain(benchmark::State& state) {
+  static const std::string text = [] {
+    constexpr int chain = 2000;
+    std::string s = "<svg><defs>";
+    for (int i = 0; i + 1 < chain; ++i) s += fmt::format("<linearGradient id='g{}' href='#g{}'/>", i, i + 1);
+    s += fmt::format("<linearGradient id='g{}'><stop stop-color='#ff0000'/></linearGradient></defs><g id='a'>", chain - 1);
+    for (int i = 0; i < 2000; ++i) s += "<path fill='url(#g0)'/>";
+    return s + "</g></svg>";
+  }();
+  const std::vector<RecolorTarget> targets = {{{"a"}, true, {1, 2, 3}, {}}};
+  for (auto _ : state) {
+    auto result = recolor_svg(text, targets);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 BENCHMARK(parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(recolor)->Unit(benchmark::kMillisecond);
 BENCHMARK(split)->Unit(benchmark::kMillisecond);
 BENCHMARK(change_of_look)->Unit(benchmark::kMillisecond);
+BENCHMARK(recolor_styles_without_semicolons)->Unit(benchmark::kMillisecond);
+BENCHMARK(recolor_gradient_chain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmere_core::svg

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -198,7 +200,86 @@ class DocumentBuilder {
   static void XMLCALL on_doctype_start(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     static_cast<DocumentBuilder*>(self)->in_doctype_ = true;
   }
-  static void XMLCALL on_doctype_end(void* self) { static_cast<DocumentBuilder*>(self)->in_doctype_ = false; }
+  static void XMLCALL on_doctype_end(void* self) {
+    auto* b = static_cast<DocumentBuilder*>(self);
+    b->in_doctype_ = false;
+    b->check_entity_nesting();
+  }
+  static void XMLCALL on_entity_decl(void* self, const XML_Char* name, int is_parameter_entity, const XML_Char* value,
+                                     int value_length, const XML_Char*, const XML_Char*, const XML_Char*,
+                                     const XML_Char*) {
+    if (is_parameter_entity || value == nullptr) return;  // only internal general entities are ever expanded
+    static_cast<DocumentBuilder*>(self)->entity_values_.try_emplace(
+        name, std::string_view(value, static_cast<std::size_t>(value_length)));
+  }
+
+  // expat expands an entity that stands inside another entity's text by
+  // recursion, so a long chain of such entities (or a loop of them, which it
+  // only notices after going round) runs it out of stack. Drawings nest
+  // entities a level or two; the document type is refused, before any
+  // expansion, when they nest deeper than this or contain themselves.
+  static constexpr std::size_t max_entity_depth = 64;
+
+  // The general entities a replacement text refers to (character references
+  // and the five predefined entities expand without nesting).
+  static std::vector<std::string_view> entity_references(std::string_view text) {
+    std::vector<std::string_view> names;
+    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+      if (at + 1 < text.size() && text[at + 1] == '#') continue;
+      const std::size_t end = text.find(';', at + 1);
+      if (end == std::string_view::npos) break;
+      const std::string_view name = text.substr(at + 1, end - at - 1);
+      if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot") names.push_back(name);
+    }
+    return names;
+  }
+
+  void check_entity_nesting() {
+    enum class State : std::uint8_t { Open, Done };
+    struct Walk {
+      std::string_view name;
+      std::vector<std::string_view> references;
+      std::size_t next = 0;
+      std::size_t depth = 1;  // levels of expansion this entity starts, itself included
+    };
+    std::unordered_map<std::string_view, std::pair<State, std::size_t>> seen;  // state and depth
+    std::vector<Walk> walks;  // the entities being looked into, outermost first
+    for (const auto& [first_name, first_value] : entity_values_) {
+      if (seen.contains(first_name)) continue;
+      seen.emplace(first_name, std::pair{State::Open, std::size_t{0}});
+      walks.push_back({first_name, entity_references(first_value)});
+      while (!walks.empty()) {
+        if (walks.size() > max_entity_depth) {
+          fail(fmt::format("entity &{}; nests other entities more than {} deep", walks.front().name, max_entity_depth));
+          return;
+        }
+        Walk& walk = walks.back();
+        if (walk.next < walk.references.size()) {
+          const std::string_view reference = walk.references[walk.next++];
+          const auto declared = entity_values_.find(reference);
+          if (declared == entity_values_.end()) continue;  // expat decides what an unknown name means
+          const auto known = seen.find(declared->first);
+          if (known == seen.end()) {
+            seen.emplace(declared->first, std::pair{State::Open, std::size_t{0}});
+            walks.push_back({declared->first, entity_references(declared->second)});  // `walk` is not used after this
+          } else if (known->second.first == State::Open) {
+            fail(fmt::format("entity &{}; contains itself through other entities", known->first));
+            return;
+          } else if (walks.size() + known->second.second > max_entity_depth) {
+            fail(fmt::format("entity &{}; nests other entities more than {} deep", walks.front().name, max_entity_depth));
+            return;
+          } else {
+            walk.depth = std::max(walk.depth, known->second.second + 1);
+          }
+          continue;
+        }
+        const Walk done = std::move(walk);
+        walks.pop_back();
+        seen[done.name] = {State::Done, done.depth};
+        if (!walks.empty()) walks.back().depth = std::max(walks.back().depth, done.depth + 1);
+      }
+    }
+  }
 
   void fail(std::string message) {
     if (!failure_.empty()) return;
@@ -397,6 +478,8 @@ class DocumentBuilder {
   bool has_pending_text_ = false;
   std::size_t text_start_ = 0;
   bool in_doctype_ = false;
+  // Internal general entities as the document type declares them: name to replacement text.
+  std::map<std::string, std::string, std::less<>> entity_values_;
   std::string failure_;
   char* current_block_ = nullptr;
   std::size_t block_used_ = 0;
@@ -439,6 +522,7 @@ std::expected<Document, std::string> DocumentBuilder::run() {
   XML_SetCommentHandler(parser_, &on_comment);
   XML_SetProcessingInstructionHandler(parser_, &on_pi);
   XML_SetDoctypeDeclHandler(parser_, &on_doctype_start, &on_doctype_end);
+  XML_SetEntityDeclHandler(parser_, &on_entity_decl);
 
   // expat takes lengths as int; feed longer texts in pieces.
   constexpr std::size_t piece = 1u << 30;

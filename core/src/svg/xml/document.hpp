@@ -30,8 +30,10 @@
 //
 // What is refused (the error names the line and column): malformed XML, input
 // that is not UTF-8 (a UTF-16 or UTF-32 byte order mark, NUL bytes, invalid
-// UTF-8 sequences), entity expansions beyond expat's amplification limit, and
-// elements, comments or processing instructions that come from an entity's
+// UTF-8 sequences), entity expansions beyond expat's amplification limit,
+// entities nested in one another's texts more than 64 deep or containing
+// themselves (expat would expand them by recursion until the stack runs out),
+// and elements, comments or processing instructions that come from an entity's
 // replacement text (their bytes are not in the source, so no splice on them
 // could be correct). Document type declarations, internal subsets included,
 // are allowed; external entities are never loaded. Attribute defaults that a

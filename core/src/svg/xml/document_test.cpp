@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace quillmere_core::svg::xml {
 namespace {
 
@@ -159,6 +161,17 @@ TEST(XmlDocument, DocumentTypeWithInternalSubsetIsAllowed) {
   EXPECT_EQ(root.range().start, text.find("<svg"));
 }
 
+TEST(XmlDocument, EntitiesInsideEntitiesAreReadUpToTheLimit) {
+  std::string text = "<!DOCTYPE svg [<!ENTITY amp \"&#38;#38;\"><!ENTITY lt \"&#38;#60;\">";
+  for (int i = 0; i < 63; ++i) text += fmt::format("<!ENTITY e{} \"&e{};&amp;&lt;&#38;#38;\">", i, i + 1);
+  text += "<!ENTITY e63 \"end\">]><svg a='&e62;'>&e0;</svg>";
+  const Document doc = parse_ok(text);
+  EXPECT_EQ(doc.root_element()->attribute("a"), "end&<&");
+  std::string expected = "end";
+  for (int i = 0; i < 63; ++i) expected += "&<&";
+  EXPECT_EQ(doc.node(2).text(), expected);
+}
+
 TEST(XmlDocument, ExternalEntitiesAreNeverLoaded) {
   const Document doc = parse_ok(
       "<!DOCTYPE svg SYSTEM \"/etc/hostname\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM \"/etc/group\">%p;]>"
@@ -187,6 +200,14 @@ TEST(XmlDocument, RefusesBadInputWithLineAndColumn) {
     std::string_view text;
     std::string_view message_part;
   };
+  // e0 holds e1, which holds e2, ..., down to a plain text: `depth` levels.
+  const auto entity_chain = [](int depth, std::string_view content) {
+    std::string s = "<!DOCTYPE svg [";
+    for (int i = 0; i + 1 < depth; ++i) s += fmt::format("<!ENTITY e{} \"&e{};\">", i, i + 1);
+    return s + fmt::format("<!ENTITY e{} \"deep\">]><svg>{}</svg>", depth - 1, content);
+  };
+  const std::string too_deep = entity_chain(65, "&e0;");
+  const std::string far_too_deep = entity_chain(100000, "<g a='&e0;'/>");
   const std::string laughs = [] {
     std::string s = "<!DOCTYPE d [<!ENTITY a0 \"lol\">";
     for (int i = 1; i < 12; ++i) {
@@ -221,6 +242,12 @@ TEST(XmlDocument, RefusesBadInputWithLineAndColumn) {
        "a comment comes from the replacement text of an entity"},
       {"processing instruction from an entity", "<!DOCTYPE svg [<!ENTITY e \"<?p?>\">]><svg>&e;</svg>",
        "a processing instruction comes from the replacement text of an entity"},
+      {"a chain of entities deeper than the reader follows", too_deep,
+       "entity &e0; nests other entities more than 64 deep"},
+      {"a chain of entities used in an attribute", far_too_deep,
+       "entity &e0; nests other entities more than 64 deep"},
+      {"an entity that holds itself", "<!DOCTYPE svg [<!ENTITY a \"x &b; y\"><!ENTITY b \"&#38;a;\">]><svg/>",
+       "entity &a; contains itself through other entities"},
       {"element from a nested entity after text",
        "<!DOCTYPE svg [<!ENTITY i \"<g/>\"><!ENTITY e \"text &i;\">]><svg><g/>&e;</svg>",
        "element <g> comes from the replacement text of an entity, which cannot be edited in place at line 1, column 67"},

@@ -35,6 +35,30 @@ TEST(BuiltinFunction, TextsFromAContextThatAreNotUtf8StaySafe) {
     EXPECT_EQ(error_message(inside.error()), "Tried to access a tuple or string at an invalid index");
 }
 
+// No formula can write a tuple without items, but a context can hand one over.
+TEST(BuiltinFunction, TuplesWithoutItemsFromAContext) {
+    const Value none = Value::from_tuple({});
+    struct Case {
+        const char* name;
+        Value argument;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"min", none, "Int(9223372036854775807)"},
+        {"max", none, "Int(-9223372036854775808)"},
+        {"len", none, "Int(0)"},
+        {"typeof", none, "String(\"tuple\")"},
+        {"str::from", none, "String(\"()\")"},
+        {"contains", Value::from_tuple({none, Value::from_int(1)}), "Boolean(false)"},
+        {"contains_any", Value::from_tuple({Value::from_tuple({Value::from_int(1)}), none}), "Boolean(false)"},
+        {"if", none, "error Expected a Value::Tuple of length 3, but got Tuple([])."},
+    };
+    for (const auto& c : cases) {
+        const auto result = builtin_function(c.name)->call(c.argument);
+        EXPECT_EQ(result ? debug_value(*result) : "error " + error_message(result.error()), c.answer) << c.name;
+    }
+}
+
 TEST(BuiltinFunction, LeavesItsArgumentAsItWas) {
     const Value argument = Value::from_tuple({Value::from_boolean(true), Value::from_string("a"), Value::from_int(2)});
     const auto result = builtin_function("if")->call(argument);

@@ -41,22 +41,16 @@ bool is_cased(const Char& c) { return c.valid && unicode::is_cased(c.value); }
 bool is_case_ignorable(const Char& c) { return c.valid && unicode::is_case_ignorable(c.value); }
 
 // A capital sigma at `index` ends a word: a cased letter comes before it and
-// none after it, case-ignorable characters skipped on both sides.
+// none after it, case-ignorable characters skipped on both sides. A character
+// that is both cased and case-ignorable (U+0345, the modifier letters) is
+// skipped like any other case-ignorable one.
 bool is_final_sigma(const std::vector<Char>& chars, std::size_t index) {
-    bool cased_before = false;
-    for (std::size_t i = index; i-- > 0;) {
-        if (is_cased(chars[i])) {
-            cased_before = true;
-            break;
-        }
-        if (!is_case_ignorable(chars[i])) break;
-    }
-    if (!cased_before) return false;
-    for (std::size_t i = index + 1; i < chars.size(); ++i) {
-        if (is_cased(chars[i])) return false;
-        if (!is_case_ignorable(chars[i])) break;
-    }
-    return true;
+    std::size_t before = index;
+    while (before > 0 && is_case_ignorable(chars[before - 1])) --before;
+    if (before == 0 || !is_cased(chars[before - 1])) return false;
+    std::size_t after = index + 1;
+    while (after < chars.size() && is_case_ignorable(chars[after])) ++after;
+    return after == chars.size() || !is_cased(chars[after]);
 }
 
 template <class Mapping>
