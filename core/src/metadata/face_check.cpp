@@ -5,7 +5,6 @@
 // background, size and bounds; or "error" and the error text. Exit code 0 either
 // way, 2 when FILE cannot be read or the command line is wrong.
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +15,8 @@
 
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/settings/setting_text.hpp"
+#include "core/src/settings/trim.hpp"
+#include "core/src/svg/float_text.hpp"
 
 namespace metadata = quillmere_core::metadata;
 namespace settings = quillmere_core::settings;
@@ -23,10 +24,12 @@ namespace settings = quillmere_core::settings;
 namespace {
 
 // VALUE as a setting text: true or false, a #colour, auto, 12 or 24, a whole
-// number, or any other word.
-std::optional<settings::SettingValue> setting_from_text(std::string_view text) {
-  if (text == "true") return settings::SettingValue::Boolean(true);
-  if (text == "false") return settings::SettingValue::Boolean(false);
+// number, or any other word. As on the program's command line, true and false
+// must stand alone and every other text is trimmed first.
+std::optional<settings::SettingValue> setting_from_text(std::string_view written) {
+  if (written == "true") return settings::SettingValue::Boolean(true);
+  if (written == "false") return settings::SettingValue::Boolean(false);
+  std::string_view text = settings::trim_white_space(written);
   if (text.starts_with('#')) {
     if (auto color = settings::parse_color(text)) return settings::SettingValue::Color(*color);
   }
@@ -39,11 +42,7 @@ std::optional<settings::SettingValue> setting_from_text(std::string_view text) {
 }
 
 // The shortest text that reads back as the same 32-bit float, positional.
-std::string number_text(float value) {
-  char buffer[128];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return error == std::errc{} ? std::string(buffer, end) : std::string("?");
-}
+std::string number_text(float value) { return quillmere_core::svg::format_float_positional(value); }
 
 std::string point_text(const std::optional<metadata::Point>& point) {
   if (!point) return "- -";

@@ -51,8 +51,18 @@ std::vector<std::string> GpuTest::messages() {
 }
 
 void GpuTest::TearDown() {
+  // The test's handles released; the log stays for what comes later.
   std::shared_ptr<MessageLog> log = gpu.log;
-  gpu = ValidatedGpu{};  // everything released, so that leaks and late misuse report too
+  gpu = ValidatedGpu{};
+  gpu.log = log;
+  EXPECT_EQ(log->take(), std::vector<std::string>{});
+}
+
+GpuTest::~GpuTest() {
+  // Derived fixtures' members are released by now, and with the last of them the
+  // device: its leak checks and late misuse land here.
+  std::shared_ptr<MessageLog> log = gpu.log;
+  gpu = ValidatedGpu{};
   EXPECT_EQ(log->take(), std::vector<std::string>{});
 }
 

@@ -35,9 +35,12 @@ struct ValidatedGpu {
 ValidatedGpu make_validated_gpu();
 
 // A test on the GPU that fails on any validation message or device error, unless
-// the test takes them from `gpu.log` itself.
+// the test takes them from `gpu.log` itself. The last check comes when the fixture
+// is destroyed, after the GPU objects of derived fixtures are gone and the device
+// with them, so that what their release reports counts too.
 class GpuTest : public ::testing::Test {
  protected:
+  ~GpuTest() override;
   void SetUp() override;
   void TearDown() override;
   // Lets the GPU finish and returns the messages so far.

@@ -100,6 +100,9 @@ TEST(ParseMetadata, ASizeOutsideTenToHundredPercentIsTakenWithAWarning) {
       {"120%", "Size 120% at midnight is taken as the nearest of 10% and 100%"},
       {"5", "Size 5% at midnight is taken as the nearest of 10% and 100%"},
       {"150.5", "Size 150.5% at midnight is taken as the nearest of 10% and 100%"},
+      // The shortest digits that read back, not the double's exact expansion.
+      {"1e23", "Size 100000000000000000000000% at midnight is taken as the nearest of 10% and 100%"},
+      {"-0.000015", "Size -0.000015% at midnight is taken as the nearest of 10% and 100%"},
       {"100", ""},
       {"10", ""},
   };

@@ -80,6 +80,8 @@ TEST_F(PipelineSetTest, MapBeyondTheTextureLimitIsReportedNotFatal) {
   std::vector<std::string> seen = messages();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "device error: Texture 'Layer': size 9000x1 is beyond the limit of 8192");
+  // The layer refuses what follows from the invalid texture itself; Vulkan never sees it.
+  for (const std::string& line : seen) EXPECT_EQ(line.find("validation:"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -142,6 +142,48 @@ TEST_F(ClockShaders, TextureSamplerClampsAtTheEdges) {
   EXPECT_EQ(pixel(seen, 11, 11), yellow);
 }
 
+TEST_F(ClockShaders, TextureSamplersFilterLinearlyAndTheFadeSamplerNearest) {
+  // A black and a white texel drawn over four pixels: pixel centres fall at texel
+  // coordinates 0.25, 0.75, 1.25 and 1.75.
+  PixelMap map = map_of(2, 1, [](std::uint32_t x, std::uint32_t) {
+    return x == 0 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
+  });
+  TextureBinding binding = create_texture_binding(gpu.device, gpu.queue, map, "Layer");
+  gpu::Texture layer_out = target(4, 1);
+  draw_static(layer_out, binding);
+
+  gpu::BindGroup pair = gpu.device.create_bind_group(
+      {"d Fade 0 to 0", set.fade_digits_layout, {{0, binding.view}, {1, binding.view}, {2, set.fade_sampler}}});
+  Fade fade;
+  fade.from_rect = {0, 0, 4, 1};
+  fade.to_rect = {0, 0, 4, 1};
+  gpu::BindGroup uniform = uniform_group(set.fade_uniform_layout, std::as_bytes(std::span(&fade, 1)), "d Fade Uniform");
+  gpu::Texture fade_out = target(4, 1);
+  pass(fade_out, gpu::Color{}, [&](gpu::RenderPass& render) {
+    render.set_pipeline(set.fade_pipeline);
+    render.set_bind_group(0, pair);
+    render.set_bind_group(1, uniform, std::array{0u});
+    render.draw_indexed(6);
+  });
+
+  struct Case {
+    const char* sampler;
+    const gpu::Texture* out;
+    std::array<int, 4> grey;
+  };
+  const Case cases[] = {
+      {"texture sampler (linear, clamped)", &layer_out, {0, 64, 191, 255}},
+      {"Fade Sampler (nearest)", &fade_out, {0, 0, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    PixelMap seen = read(*c.out);
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      expect_near(pixel(seen, x, 0), Rgba{c.grey[x], c.grey[x], c.grey[x], 255},
+                  std::string(c.sampler) + " at " + std::to_string(x));
+    }
+  }
+}
+
 TEST_F(ClockShaders, WriteQuadCentresTheDrawnSize) {
   PixelMap map = map_of(6, 4, [](std::uint32_t, std::uint32_t) { return green; });
   TextureBinding binding = create_texture_binding(gpu.device, gpu.queue, map, "Layer");
