@@ -10,7 +10,6 @@
 // drawing, at the --time or, without one, at the test time (1 January 2000).
 // An option VALUE reads as a face's <option> value does: true, false, #rrggbb,
 // a whole number or a word.
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "core/src/metadata/formula/value_expression.hpp"
 #include "core/src/settings/setting_text.hpp"
 #include "core/src/settings/trim.hpp"
+#include "core/src/svg/float_text.hpp"
 #include "tallyform/src/value/value_format.hpp"
 
 namespace {
@@ -112,37 +112,12 @@ std::optional<Arguments> parse_arguments(const std::vector<std::string_view>& ar
     return parsed;
 }
 
-// The shortest digits that read back as the same float, written positionally.
+// The shortest digits that read back as the same float, written positionally,
+// with the float display text's words for the values that have no digits.
 std::string float32_display_text(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e = scientific.find('e');
-    std::string_view mantissa = scientific.substr(0, e);
-    int exponent = 0;
-    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
-                    exponent);
-    std::string text;
-    if (mantissa.starts_with('-')) {
-        text = "-";
-        mantissa.remove_prefix(1);
-    }
-    std::string digits;
-    for (const char c : mantissa) {
-        if (c != '.') digits += c;
-    }
-    const int point = exponent + 1;  // digits before the decimal point
-    const int count = static_cast<int>(digits.size());
-    if (point <= 0) {
-        text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-    } else if (point >= count) {
-        text += digits + std::string(static_cast<std::size_t>(point - count), '0');
-    } else {
-        text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-    }
-    return text;
+    return quillmere_core::svg::format_float_positional(value);
 }
 
 std::string describe(const metadata::FormulaValue& value) {
