@@ -20,11 +20,11 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
   return true;
 }
 
-}  // namespace
-
-std::string format_float_positional(float value) {
-  // The shortest round-trip digits come in scientific form ("3e+20",
-  // "1.25e+01"); they are then written out in place.
+// The shortest round-trip digits come in scientific form ("3e+20",
+// "1.25e+01"); they are then written out in place. A fixed-format conversion
+// would spell out the exact binary value of a large number instead.
+template <typename Float>
+std::string positional_text(Float value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -58,6 +58,11 @@ std::string format_float_positional(float value) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string format_float_positional(float value) { return positional_text(value); }
+std::string format_float_positional(double value) { return positional_text(value); }
 
 std::optional<float> parse_plain_float(std::string_view text) {
   bool negative = false;

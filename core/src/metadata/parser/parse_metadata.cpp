@@ -1,6 +1,5 @@
 #include "core/src/metadata/parser/parse_metadata.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -13,6 +12,7 @@
 #include "core/src/metadata/parser/markers.hpp"
 #include "core/src/metadata/parser/options.hpp"
 #include "core/src/svg/bounds.hpp"
+#include "core/src/svg/float_text.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -29,44 +29,11 @@ std::string report(const std::vector<std::string>& lines) {
 }
 
 // Shortest decimal that reads back as the same number, positional, without a
-// fractional part when whole. The shortest digits come in scientific form and
-// are written out in place: a fixed-format conversion would spell out the exact
-// binary value of a large number (1e23 as 99999999999999991611392).
+// fractional part when whole.
 std::string shortest_decimal(double number) {
   if (std::isnan(number)) return "NaN";
   if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
-  if (error != std::errc{}) return fmt::format("{}", number);
-  std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-  std::size_t e = scientific.find('e');
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), end, exponent);
-  std::string text;
-  std::string_view mantissa = scientific.substr(0, e);
-  if (mantissa.starts_with('-')) {
-    text += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
-  }
-  // number = 0.digits x 10^point
-  const int point = exponent + 1;
-  if (point <= 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-point), '0');
-    text += digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    text += digits;
-    text.append(static_cast<std::size_t>(point) - digits.size(), '0');
-  } else {
-    text += digits.substr(0, static_cast<std::size_t>(point));
-    text += '.';
-    text += digits.substr(static_cast<std::size_t>(point));
-  }
-  return text;
+  return svg::format_float_positional(number);
 }
 
 // The root's `size`: percent of the window, compiled with the effective options.
