@@ -8,27 +8,34 @@
 namespace quillmere_core::metadata {
 namespace {
 
-// Where each id first starts in the drawing, and where the first frame of each
-// frame prefix starts, from one walk over the document. Elements inside
+// Calls `visit(id, start)` for each element with an id in document order, with
+// the byte where the element starts, until it returns true. Elements inside
 // <metadata>, whose tags carry the same ids as the groups they act on, are
 // passed over.
+template <class Visit>
+void visit_drawing_ids(const svg::xml::Document& document, Visit visit) {
+  std::size_t index = 0;
+  while (index < document.size()) {
+    svg::xml::Node node = document.node(index);
+    if (!node.is_element()) {
+      ++index;
+      continue;
+    }
+    if (auto id = node.attribute("id"); id && visit(*id, node.range().start)) return;
+    index = node.local_name() == "metadata" ? document.data(index).subtree_end : index + 1;
+  }
+}
+
+// Where each id first starts in the drawing, and where the first frame of each
+// frame prefix starts, from one walk over the document.
 class DocumentPositions {
  public:
   explicit DocumentPositions(const svg::xml::Document& document) {
-    std::size_t index = 0;
-    while (index < document.size()) {
-      svg::xml::Node node = document.node(index);
-      if (!node.is_element()) {
-        ++index;
-        continue;
-      }
-      if (auto id = node.attribute("id")) {
-        std::size_t start = node.range().start;
-        by_id_.try_emplace(*id, start);
-        if (auto prefix = frame_prefix(*id)) by_frame_prefix_.try_emplace(*prefix, start);
-      }
-      index = node.local_name() == "metadata" ? document.data(index).subtree_end : index + 1;
-    }
+    visit_drawing_ids(document, [&](std::string_view id, std::size_t start) {
+      by_id_.try_emplace(id, start);
+      if (auto prefix = frame_prefix(id)) by_frame_prefix_.try_emplace(*prefix, start);
+      return false;
+    });
   }
 
   std::size_t of(const ClockElement& element) const {
@@ -63,17 +70,13 @@ class DocumentPositions {
 // The first drawing element for which `matches(id)` holds, outside <metadata>.
 template <class Matches>
 std::size_t first_position(const svg::xml::Document& document, Matches matches) {
-  std::size_t index = 0;
-  while (index < document.size()) {
-    svg::xml::Node node = document.node(index);
-    if (!node.is_element()) {
-      ++index;
-      continue;
-    }
-    if (auto id = node.attribute("id"); id && matches(*id)) return node.range().start;
-    index = node.local_name() == "metadata" ? document.data(index).subtree_end : index + 1;
-  }
-  return no_document_position;
+  std::size_t position = no_document_position;
+  visit_drawing_ids(document, [&](std::string_view id, std::size_t start) {
+    if (!matches(id)) return false;
+    position = start;
+    return true;
+  });
+  return position;
 }
 
 }  // namespace
