@@ -61,7 +61,7 @@ TEST(LogLine, ColoursOnlyTheLevel) {
 
 TEST(LogFilter, LongestMatchingPrefixDecides) {
     struct Case {
-        const char* spec;
+        const char* directives;
         Level level;
         const char* target;
         bool allowed;
@@ -101,8 +101,8 @@ TEST(LogFilter, LongestMatchingPrefixDecides) {
         {"a=b=info", Level::Info, "a", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(log::LogFilter::parse(c.spec).allows(c.level, c.target), c.allowed)
-            << "spec '" << c.spec << "' target " << c.target << " level " << log::level_name(c.level);
+        EXPECT_EQ(log::LogFilter::parse(c.directives).allows(c.level, c.target), c.allowed)
+            << "directives '" << c.directives << "' target " << c.target << " level " << log::level_name(c.level);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(InstalledLogger, ColoursByStyleAndTerminal) {
 // The quick level check in front of the filter must never drop a line the filter passes.
 TEST_F(InstalledLogger, WritesExactlyWhatTheFilterPasses) {
     struct Case {
-        const char* spec;
+        const char* directives;
         Level level;
         const char* target;
         bool written;
@@ -192,10 +192,10 @@ TEST_F(InstalledLogger, WritesExactlyWhatTheFilterPasses) {
         {"quillmere_core::timing=info", Level::Info, "quillmere_core::view", false},
     };
     for (const auto& c : cases) {
-        auto text = install(c.spec, log::LogStyle::Never, false);
-        EXPECT_EQ(log::enabled(c.level, c.target), c.written) << c.spec << " " << c.target;
+        auto text = install(c.directives, log::LogStyle::Never, false);
+        EXPECT_EQ(log::enabled(c.level, c.target), c.written) << c.directives << " " << c.target;
         log::log_at(c.level, c.target, "m");
-        EXPECT_EQ(!text->empty(), c.written) << c.spec << " " << c.target;
+        EXPECT_EQ(!text->empty(), c.written) << c.directives << " " << c.target;
     }
 }
 

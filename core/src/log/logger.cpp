@@ -76,12 +76,12 @@ std::string_view level_name(Level level) {
     return "?";
 }
 
-LogFilter LogFilter::parse(std::string_view spec) {
+LogFilter LogFilter::parse(std::string_view directives) {
     LogFilter filter;
-    while (!spec.empty()) {
-        const auto comma = spec.find(',');
-        const std::string_view item = trim_ascii(spec.substr(0, comma));
-        spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    while (!directives.empty()) {
+        const auto comma = directives.find(',');
+        const std::string_view item = trim_ascii(directives.substr(0, comma));
+        directives = comma == std::string_view::npos ? std::string_view{} : directives.substr(comma + 1);
         if (item.empty()) continue;
 
         std::string_view target;

@@ -28,7 +28,7 @@ std::string_view level_name(Level level);
 class LogFilter {
 public:
     LogFilter() = default;
-    static LogFilter parse(std::string_view spec);
+    static LogFilter parse(std::string_view directives);
 
     bool allows(Level level, std::string_view target) const;
     // The most verbose level any directive lets through, or none when all are off.
