@@ -167,6 +167,9 @@ struct TextureState {
 };
 
 VkImageAspectFlags aspect_of(TextureFormat format);
+// Whether a copy of `size` at `origin` lies inside mip level `mip` (which exists) of
+// the texture; the sums are taken wide, so a huge origin cannot wrap back inside.
+bool region_inside(const TextureDescriptor& texture, std::uint32_t mip, const Origin3d& origin, const Extent3d& size);
 
 struct TextureViewState {
   std::shared_ptr<TextureState> texture;
