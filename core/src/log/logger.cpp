@@ -179,7 +179,6 @@ class CaptureRegistry {
 public:
     static void add(LogCapture* capture) { captures().push_back(capture); }
     static void remove(LogCapture* capture) { std::erase(captures(), capture); }
-    static bool any() { return !captures().empty(); }
     static void record(Level level, std::string_view target, std::string_view message) {
         for (LogCapture* capture : captures()) {
             capture->lines_.push_back(CapturedLine{level, std::string(target), std::string(message)});
@@ -199,7 +198,6 @@ namespace {
 
 struct Logger {
     std::mutex lock;
-    bool configured = false;
     LogFilter filter;
     bool colour = false;
     std::unique_ptr<LogOutput> output;
@@ -216,12 +214,6 @@ struct Logger {
         output = std::move(config.output);
         const auto most = filter.max_level();
         max_level.store(most ? static_cast<int>(*most) : -1);
-        configured = true;
-    }
-
-    // Called with the lock held.
-    void ensure_configured() {
-        if (!configured) apply(config_from_environment());
     }
 };
 
@@ -232,7 +224,7 @@ Logger& logger() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::lock_guard guard(instance.lock);
-        instance.ensure_configured();
+        instance.apply(config_from_environment());
     });
     return instance;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "core/src/log/log.hpp"
 #include "platform/win32/locale_info.hpp"
@@ -13,20 +14,9 @@ namespace {
 constexpr std::string_view log_target = "quillmere_core::settings::system";
 constexpr int buffer_size = 80;
 
-// Whether the UTF-16 picture holds a lower-case "t" once decoded; an unpaired
-// surrogate decodes to U+FFFD, which is no "t" either.
-bool has_am_pm_marker(std::u16string_view units) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < units.size() && units[i + 1] >= 0xdc00 &&
-            units[i + 1] <= 0xdfff) {
-            ++i;  // a pair: a character outside the Basic Multilingual Plane
-            continue;
-        }
-        if (unit == u't') return true;
-    }
-    return false;
-}
+// Whether the UTF-16 picture holds a lower-case "t". Looking at the code units
+// alone is enough: no surrogate, paired or not, is ever the unit of "t".
+bool has_am_pm_marker(std::u16string_view units) { return units.find(u't') != std::u16string_view::npos; }
 
 }  // namespace
 
