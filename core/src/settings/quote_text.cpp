@@ -4,40 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "tallyform/src/unicode/utf8.hpp"
+
 namespace quillmere_core::settings {
 
 namespace {
-
-constexpr char32_t not_utf8 = 0xffffffff;
-
-// Decodes one UTF-8 scalar at the front of text; a malformed or truncated
-// sequence gives not_utf8 and consumes one byte.
-char32_t decode(std::string_view text, std::size_t& length) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    length = 1;
-    if (lead < 0x80) return lead;
-    std::size_t count = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xe0) == 0xc0) {
-        count = 2, value = lead & 0x1f, minimum = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        count = 3, value = lead & 0x0f, minimum = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        count = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return not_utf8;
-    }
-    if (text.size() < count) return not_utf8;
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((byte(i) & 0xc0) != 0x80) return not_utf8;
-        value = (value << 6) | (byte(i) & 0x3f);
-    }
-    if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return not_utf8;
-    length = count;
-    return value;
-}
 
 // Controls, the invisible format characters and the non-characters.
 bool printable(char32_t c) {
@@ -51,37 +22,20 @@ bool printable(char32_t c) {
     return true;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
 }  // namespace
 
 std::string quote_text(std::string_view text) {
     std::string out = "\"";
     while (!text.empty()) {
-        std::size_t length = 0;
-        const char32_t c = decode(text, length);
-        if (c == not_utf8) {
+        const auto decoded = tallyform::unicode::decode_utf8(text, 0);
+        if (!decoded) {
             out += fmt::format("\\x{{{:x}}}", static_cast<std::uint8_t>(text.front()));
             text.remove_prefix(1);
             continue;
         }
-        text.remove_prefix(length);
+        const char32_t c = decoded->value;
+        const std::string_view character = text.substr(0, decoded->length);
+        text.remove_prefix(decoded->length);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -91,7 +45,7 @@ std::string quote_text(std::string_view text) {
             case '\0': out += "\\0"; break;
             default:
                 if (printable(c)) {
-                    append_utf8(out, c);
+                    out += character;
                 } else {
                     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
                 }
