@@ -215,7 +215,7 @@ std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extr
   entry.keep.insert(entry.keep.end(), std::make_move_iterator(keep.begin()), std::make_move_iterator(keep.end()));
   pending = PendingBatch{};
   if (result != VK_SUCCESS) {
-    report(ErrorType::Internal, "The GPU refused a submission (" + vk_result_name(result) + ")");
+    refused_submissions.push_back("The GPU refused a submission (" + vk_result_name(result) + ")");
     vkQueueWaitIdle(queue);
     entry.serial = submitted_serial;  // released by the next retire
     in_flight.push_front(std::move(entry));
@@ -229,16 +229,20 @@ std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extr
 
 void DeviceCore::retire() {
   std::uint64_t value = 0;
-  if (vkGetSemaphoreCounterValue(device, timeline, &value) != VK_SUCCESS) return;
+  bool counted = vkGetSemaphoreCounterValue(device, timeline, &value) == VK_SUCCESS;
   std::vector<InFlight> done;
+  std::vector<std::string> refused;
   {
     std::lock_guard lock(queue_mutex);
-    while (!in_flight.empty() && in_flight.front().serial <= value) {
+    refused.swap(refused_submissions);
+    while (counted && !in_flight.empty() && in_flight.front().serial <= value) {
       done.push_back(std::move(in_flight.front()));
       in_flight.pop_front();
     }
     if (value > completed_serial) completed_serial = value;
   }
+  for (std::string& message : refused) report(ErrorType::Internal, std::move(message));
+  if (!counted) return;
   std::vector<VkCommandPool> pools;
   for (InFlight& entry : done) {
     if (entry.pending_pool) pools.push_back(entry.pending_pool);

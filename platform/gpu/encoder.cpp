@@ -184,10 +184,7 @@ void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, cons
     return e.fail("buffer '" + std::string(destination.buffer.label()) + "' lacks COPY_DST");
   }
   if (source.mip_level >= t.mip_level_count) return e.fail("the copy's mip level does not exist");
-  std::uint32_t mip_width = std::max(1u, t.size.width >> source.mip_level);
-  std::uint32_t mip_height = std::max(1u, t.size.height >> source.mip_level);
-  if (source.origin.x + size.width > mip_width || source.origin.y + size.height > mip_height ||
-      source.origin.z + size.depth_or_array_layers > t.size.depth_or_array_layers) {
+  if (!detail::region_inside(t, source.mip_level, source.origin, size)) {
     return e.fail("the texture copy is out of bounds");
   }
   std::uint32_t texel = format_block_bytes(t.format);

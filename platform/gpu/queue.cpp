@@ -51,11 +51,7 @@ void Queue::write_texture(const ImageCopyTexture& destination, std::span<const s
   const TextureDescriptor& t = texture->descriptor;
   if (!(t.usage & TextureUsage::CopyDst)) return refuse("it lacks COPY_DST");
   if (destination.mip_level >= t.mip_level_count) return refuse("the mip level does not exist");
-  std::uint32_t mip_width = std::max(1u, t.size.width >> destination.mip_level);
-  std::uint32_t mip_height = std::max(1u, t.size.height >> destination.mip_level);
-  if (std::uint64_t{destination.origin.x} + size.width > mip_width ||
-      std::uint64_t{destination.origin.y} + size.height > mip_height ||
-      std::uint64_t{destination.origin.z} + size.depth_or_array_layers > t.size.depth_or_array_layers) {
+  if (!detail::region_inside(t, destination.mip_level, destination.origin, size)) {
     return refuse("the region is beyond the texture");
   }
   std::uint32_t texel = format_block_bytes(t.format);

@@ -335,6 +335,20 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
          gpu.queue.write_texture(destination, std::as_bytes(std::span(pixel)), {0, 4, 1}, {1, 1, 1});
        },
        "'Sampled Only': it lacks COPY_DST"},
+      {"a texture copy whose origin wraps round",
+       [&] {
+         Buffer buffer = gpu.device.create_buffer({"Copy Out", 256, BufferUsage::CopyDst | BufferUsage::MapRead, false});
+         ImageCopyTexture source;
+         source.texture = target(TextureFormat::Rgba8Unorm);
+         source.origin = {0xFFFFFFFFu, 0, 0};
+         ImageCopyBuffer destination;
+         destination.buffer = buffer;
+         destination.layout = {0, 256, 1};
+         CommandEncoder encoder = gpu.device.create_command_encoder("Wrapping Copy");
+         encoder.copy_texture_to_buffer(source, destination, {2, 1, 1});
+         gpu.queue.submit(encoder.finish());
+       },
+       "the texture copy is out of bounds"},
       {"a bind group without its entry",
        [&] { gpu.device.create_bind_group({"Empty Group", layout, {}}); },
        "Bind group 'Empty Group': it has 0 entries, its layout 1"},

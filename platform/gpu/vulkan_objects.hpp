@@ -92,6 +92,9 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   VkSemaphore timeline = VK_NULL_HANDLE;
   std::uint64_t submitted_serial = 0;
   std::atomic<std::uint64_t> completed_serial{0};
+  // Submissions the GPU refused, waiting to be reported by retire() once the queue
+  // lock is released, so that an error callback may use the queue.
+  std::vector<std::string> refused_submissions;
 
   std::mutex pool_mutex;
   std::vector<VkCommandPool> free_pools;
@@ -118,10 +121,12 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   // With the queue lock held: `size` bytes of staging memory in the pending batch.
   std::pair<StagingChunk*, std::uint64_t> pending_staging(std::uint64_t size);
   // With the queue lock held: submits the pending batch and `extra` command buffers.
-  // Returns the serial of the submission, 0 on failure.
+  // Returns the serial of the submission, 0 on failure; the failure is reported by the
+  // next retire(), which every caller runs after releasing the lock.
   std::uint64_t submit_locked(const std::vector<VkCommandBuffer>& extra, std::vector<VkCommandPool> pools,
                               KeepAlive keep, VkSemaphore signal = VK_NULL_HANDLE);
-  // Releases what finished submissions held. Takes the queue lock itself.
+  // Releases what finished submissions held and reports refused submissions. Takes the
+  // queue lock itself.
   void retire();
   void wait_for(std::uint64_t serial);
   void wait_idle();
@@ -162,6 +167,9 @@ struct TextureState {
 };
 
 VkImageAspectFlags aspect_of(TextureFormat format);
+// Whether a copy of `size` at `origin` lies inside mip level `mip` (which exists) of
+// the texture; the sums are taken wide, so a huge origin cannot wrap back inside.
+bool region_inside(const TextureDescriptor& texture, std::uint32_t mip, const Origin3d& origin, const Extent3d& size);
 
 struct TextureViewState {
   std::shared_ptr<TextureState> texture;

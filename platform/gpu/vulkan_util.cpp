@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "platform/gpu/vulkan_objects.hpp"
@@ -105,6 +106,13 @@ TextureFormat from_vk_format(VkFormat format) {
 }
 
 VkImageAspectFlags aspect_of(TextureFormat) { return VK_IMAGE_ASPECT_COLOR_BIT; }
+
+bool region_inside(const TextureDescriptor& texture, std::uint32_t mip, const Origin3d& origin, const Extent3d& size) {
+  std::uint32_t mip_width = std::max(1u, texture.size.width >> mip);
+  std::uint32_t mip_height = std::max(1u, texture.size.height >> mip);
+  return std::uint64_t{origin.x} + size.width <= mip_width && std::uint64_t{origin.y} + size.height <= mip_height &&
+         std::uint64_t{origin.z} + size.depth_or_array_layers <= texture.size.depth_or_array_layers;
+}
 
 void transition(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
                 VkImageLayout to) {
