@@ -43,15 +43,17 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+std::string error_text(GError* error, std::string_view fallback) {
+  std::string message = error != nullptr ? error->message : std::string(fallback);
+  g_clear_error(&error);
+  return trimmed(std::move(message));
+}
+
 std::expected<Handle, std::string> new_handle(std::string_view text) {
   GError* error = nullptr;
   // No base file: the library then loads no external image or document.
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
-  if (handle == nullptr) {
-    std::string message = error != nullptr ? error->message : "the SVG library refused the drawing";
-    g_clear_error(&error);
-    return std::unexpected(trimmed(std::move(message)));
-  }
+  if (handle == nullptr) return std::unexpected(error_text(error, "the SVG library refused the drawing"));
   rsvg_handle_set_dpi(handle, 96.0);
   return Handle(handle);
 }
@@ -73,12 +75,6 @@ DrawingSize resolve_size(RsvgHandle* handle) {
     return {static_cast<float>(std::max(0.0, ink.x + ink.width)), static_cast<float>(std::max(0.0, ink.y + ink.height))};
   }
   return {0, 0};
-}
-
-std::string error_text(GError* error, std::string_view fallback) {
-  std::string message = error != nullptr ? error->message : std::string(fallback);
-  g_clear_error(&error);
-  return trimmed(std::move(message));
 }
 
 void set_transform(cairo_t* cr, const Transform& t) {
