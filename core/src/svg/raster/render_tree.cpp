@@ -88,6 +88,13 @@ std::optional<Rect> to_rect(const RsvgRectangle& r) {
               static_cast<float>(r.y + r.height)};
 }
 
+// The box of drawn geometry. A vertical or horizontal line still has a middle;
+// only nothing at all has no box.
+std::optional<Rect> geometry_box(const RsvgRectangle& logical) {
+  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
+  return to_rect(logical);
+}
+
 // A text in which one element can be drawn alone, with the id it has there.
 struct Variant {
   std::vector<std::size_t> key;
@@ -231,8 +238,7 @@ std::optional<Rect> RenderTree::drawing_box() const {
   if (!rsvg_handle_get_geometry_for_layer((*own)->primary.get(), nullptr, &port, &ink, &logical, nullptr)) {
     return std::nullopt;
   }
-  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
-  return to_rect(logical);
+  return geometry_box(logical);
 }
 
 std::expected<void, std::string> RenderTree::check_group(std::string_view id) const {
@@ -254,9 +260,8 @@ bool RenderTree::group_may_spread(std::string_view id) const {
 
 std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
   auto geometry = impl_->group_geometry(id);
-  // A vertical or horizontal line still has a middle; only nothing at all has no box.
-  if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
-  return to_rect(geometry->second);
+  if (!geometry) return std::nullopt;
+  return geometry_box(geometry->second);
 }
 
 std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
@@ -265,8 +270,8 @@ std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const 
   auto element = impl_->node_handle(*node);
   if (!element) return std::nullopt;
   auto geometry = impl_->geometry(*element);
-  if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
-  return to_rect(geometry->second);
+  if (!geometry) return std::nullopt;
+  return geometry_box(geometry->second);
 }
 
 std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
@@ -290,8 +295,7 @@ std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<co
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!drawn.nodes[i]) continue;
     auto geometry = impl_->geometry(ElementHandle{handle, fmt::format("#{}", ids[i])});
-    if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) continue;
-    boxes[i] = to_rect(geometry->second);
+    if (geometry) boxes[i] = geometry_box(geometry->second);
   }
   return boxes;
 }
