@@ -82,10 +82,7 @@ std::u16string windows_time_picture(std::string_view format) {
         flush_literal(i);
         const std::size_t at = conversion_at(format, i + 1);
         literal_start = std::min(at + 1, format.size());
-        if (at >= format.size()) {
-            i = format.size();
-            break;
-        }
+        if (at >= format.size()) break;
         switch (format[at]) {
             case 'H': picture += long_hours; break;
             case 'k': picture += short_hours; break;

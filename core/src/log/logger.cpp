@@ -123,7 +123,7 @@ std::optional<Level> LogFilter::max_level() const {
         if (directive.level && (!most || *directive.level > *most)) most = directive.level;
     }
     // Without a default directive, targets that no directive matches still get errors.
-    if (!has_default && (!most || *most < Level::Error)) most = Level::Error;
+    if (!has_default && !most) most = Level::Error;
     return most;
 }
 

@@ -1,7 +1,6 @@
 #include "core/src/svg/float_text.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -77,24 +76,43 @@ std::optional<float> parse_plain_float(std::string_view text) {
   if (equals_ignoring_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
 
   // The grammar is checked here; from_chars alone would take forms we refuse.
+  // The walk also finds the decimal order of magnitude (where the first
+  // significant digit stands, plus the exponent), which says on which side of
+  // the float range a number falls that from_chars cannot represent.
   std::size_t pos = 0;
   std::size_t digits = 0;
-  while (pos < body.size() && is_digit(body[pos])) ++pos, ++digits;
+  long long order = 0;  // 1 for a first significant digit in the units, 0 in the tenths, ...
+  bool significant = false;
+  while (pos < body.size() && is_digit(body[pos])) {
+    if (body[pos] != '0') significant = true;
+    if (significant) ++order;
+    ++pos, ++digits;
+  }
   if (pos < body.size() && body[pos] == '.') {
     ++pos;
-    while (pos < body.size() && is_digit(body[pos])) ++pos, ++digits;
+    for (long long place = 0; pos < body.size() && is_digit(body[pos]); --place) {
+      if (!significant && body[pos] != '0') {
+        significant = true;
+        order = place;
+      }
+      ++pos, ++digits;
+    }
   }
   if (digits == 0) return std::nullopt;
-  bool negative_exponent = false;
   if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
     ++pos;
+    bool negative_exponent = false;
     if (pos < body.size() && (body[pos] == '+' || body[pos] == '-')) {
       negative_exponent = body[pos] == '-';
       ++pos;
     }
     const std::size_t exponent_start = pos;
-    while (pos < body.size() && is_digit(body[pos])) ++pos;
+    long long exponent = 0;
+    for (; pos < body.size() && is_digit(body[pos]); ++pos) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (body[pos] - '0');
+    }
     if (pos == exponent_start) return std::nullopt;
+    order += negative_exponent ? -exponent : exponent;
   }
   if (pos != body.size()) return std::nullopt;
 
@@ -102,17 +120,7 @@ std::optional<float> parse_plain_float(std::string_view text) {
   const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     // Beyond the float range: infinity for a large magnitude, zero for a tiny one.
-    // The digits are not all zero here (zero is always in range), so the exponent
-    // tells which side it fell off.
-    double wide = 0;
-    const auto wide_result = std::from_chars(body.data(), body.data() + body.size(), wide, std::chars_format::general);
-    if (wide_result.ec == std::errc() && std::fabs(wide) < 1.0) {
-      value = static_cast<float>(wide);
-    } else if (wide_result.ec == std::errc()) {
-      value = std::numeric_limits<float>::infinity();
-    } else {
-      value = negative_exponent ? 0.0f : std::numeric_limits<float>::infinity();
-    }
+    value = order > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
   } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
     return std::nullopt;
   }

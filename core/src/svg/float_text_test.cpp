@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace quillmere_core::svg {
 namespace {
@@ -40,6 +41,26 @@ TEST(FloatText, ParsesPlainDecimalsAndTheSpecialWords) {
   }
   ASSERT_TRUE(parse_plain_float("NaN").has_value());
   EXPECT_TRUE(std::isnan(*parse_plain_float("nan")));
+}
+
+// Out of even a double's range, the exponent's sign alone does not tell on
+// which side: many digits before the point outweigh a small negative exponent.
+TEST(FloatText, ReadsNumbersBeyondEveryRangeByTheirMagnitude) {
+  const std::string zeros(500, '0');
+  const struct {
+    std::string text;
+    float value;
+  } cases[] = {
+      {"1" + zeros + "e-10", std::numeric_limits<float>::infinity()},
+      {"-1" + zeros + "e-10", -std::numeric_limits<float>::infinity()},
+      {"0." + zeros + "1e10", 0.0f},
+      {"0." + zeros + "1e-10", 0.0f},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_plain_float(c.text);
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(*parsed, c.value) << c.text;
+  }
 }
 
 TEST(FloatText, RefusesAnythingElse) {

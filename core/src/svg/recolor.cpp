@@ -162,14 +162,6 @@ settings::Rgb tint(const PreparedRecolorTarget& target, double lightness_factor,
   return oklch_to_srgb(out);
 }
 
-std::string hex_token(settings::Rgb color) {
-  static constexpr char digits[] = "0123456789abcdef";
-  return {'#',
-          digits[color.red >> 4],   digits[color.red & 15],
-          digits[color.green >> 4], digits[color.green & 15],
-          digits[color.blue >> 4],  digits[color.blue & 15]};
-}
-
 }  // namespace
 
 std::vector<PreparedRecolorTarget> prepare_recolor_targets(const std::vector<RecolorTarget>& targets) {
@@ -298,7 +290,7 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
         if (fresh) it->second = tint(target, k, now);
         next = it->second;
       }
-      edits.emplace(s.start, std::pair{s.end, hex_token(next)});
+      edits.emplace(s.start, std::pair{s.end, settings::format_color(next)});
     }
   }
 

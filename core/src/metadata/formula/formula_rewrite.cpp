@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/src/settings/rgb.hpp"
+
 namespace quillmere_core::metadata {
 
 namespace {
@@ -10,7 +12,6 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_identifier_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == ':'; }
-bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> word_operators{{
     {"and", "&&"}, {"or", "||"}, {"not", "!"}, {"lt", "<"}, {"le", "<="}, {"gt", ">"}, {"ge", ">="},
@@ -72,11 +73,11 @@ std::string rewrite_formula(std::string_view text) {
         } else if (c == '#') {
             const std::size_t end = run_end(text, i + 1, [](char x) { return is_ascii_letter(x) || is_ascii_digit(x); });
             const std::string_view run = text.substr(i + 1, end - i - 1);
-            bool colour = run.size() == 6;
-            for (const char x : run) colour = colour && is_hex_digit(x);
-            if (colour) {
-                out += "\"#";
-                for (const char x : run) out += (x >= 'A' && x <= 'F') ? static_cast<char>(x - 'A' + 'a') : x;
+            // The run holds only letters and digits, so the colour reader takes
+            // exactly six hexadecimal digits from it.
+            if (const auto colour = settings::parse_color(run)) {
+                out += '"';
+                out += settings::format_color(*colour);
                 out += '"';
             } else {
                 out += '#';

@@ -81,12 +81,6 @@ std::size_t first_position(const svg::xml::Document& document, Matches matches) 
 
 }  // namespace
 
-bool is_frame_id(std::string_view id, std::string_view prefix) {
-  if (id.size() < prefix.size() + 2 || !id.starts_with(prefix) || id[prefix.size()] != '_') return false;
-  std::string_view number = id.substr(prefix.size() + 1);
-  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::size_t element_document_order(const ClockElement& element, const svg::xml::Document& document) {
   if (const auto* sprite = std::get_if<Sprite>(&element.transform)) {
     if (sprite->glyphs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/src/metadata/clock_metadata.hpp"
+#include "core/src/svg/layers.hpp"
 #include "core/src/svg/xml/document.hpp"
 
 namespace quillmere_core::metadata {
@@ -14,8 +15,9 @@ namespace quillmere_core::metadata {
 // Given to an element whose id is nowhere in the drawing: after every position.
 inline constexpr std::size_t no_document_position = std::numeric_limits<std::size_t>::max();
 
-// Whether `id` is `prefix`, '_' and one or more ASCII digits.
-bool is_frame_id(std::string_view id, std::string_view prefix);
+// Whether `id` is `prefix`, '_' and one or more ASCII digits: the same test as
+// the cutting into layers makes.
+using svg::is_frame_id;
 
 // Where the element's group starts in the text: the first element (outside any
 // <metadata>) whose un-prefixed id is the Rotate's id, the sprite's marker, or
