@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "tallyform/src/value/conversion.hpp"
+
 namespace quillmere_core::metadata {
 
 namespace {
@@ -70,16 +72,9 @@ tallyform::Result<tallyform::Value> call_color_function(const FormulaContext&, s
 
     const auto colors = collect_color_arguments(std::span(items).first(info->colors));
     if (!colors) return usage();
-    const tallyform::Value& share_value = items.back();
-    double share = 0;
-    if (share_value.is_float()) {
-        share = share_value.float_payload();
-    } else if (share_value.is_int()) {
-        share = static_cast<double>(share_value.int_payload());
-    } else {
-        return usage();
-    }
-    return tallyform::Value::from_string(settings::format_color(mix_colors(info->operation, *colors, share)));
+    const auto share = tallyform::as_number(items.back());
+    if (!share) return usage();
+    return tallyform::Value::from_string(settings::format_color(mix_colors(info->operation, *colors, *share)));
 }
 
 }  // namespace quillmere_core::metadata
