@@ -157,7 +157,8 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t s
     return e.fail("buffer '" + std::string(destination.label()) + "' lacks COPY_DST");
   }
   if (size % 4 || source_offset % 4 || destination_offset % 4) return e.fail("a buffer copy is not 4-byte aligned");
-  if (source_offset + size > source.size() || destination_offset + size > destination.size()) {
+  if (!detail::range_inside(source_offset, size, source.size()) ||
+      !detail::range_inside(destination_offset, size, destination.size())) {
     return e.fail("a buffer copy is out of bounds");
   }
   if (source.state() == destination.state()) return e.fail("a buffer copy has the same source and destination");
@@ -321,7 +322,9 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
   if (!buffer.valid()) return e.fail(what() + " is not valid");
   if (!(buffer.usage() & BufferUsage::Vertex)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks VERTEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
-  if (offset % 4 != 0 || offset + length > buffer.size()) return e.fail(what() + ": the range is out of bounds");
+  if (offset % 4 != 0 || !detail::range_inside(offset, length, buffer.size())) {
+    return e.fail(what() + ": the range is out of bounds");
+  }
   p.vertex_buffers[slot] = {buffer.state(), length};
   e.keep.push_back(buffer.state());
   if (e.error.empty()) {
@@ -338,7 +341,7 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
   if (!buffer.valid()) return e.fail(what() + " is not valid");
   if (!(buffer.usage() & BufferUsage::Index)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks INDEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
-  if (offset % detail::index_size(format) != 0 || offset + length > buffer.size()) {
+  if (offset % detail::index_size(format) != 0 || !detail::range_inside(offset, length, buffer.size())) {
     return e.fail(what() + ": the range is unaligned or out of bounds");
   }
   p.index_buffer = buffer.state();

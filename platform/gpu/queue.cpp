@@ -18,7 +18,7 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
   if (offset % 4 != 0 || data.size() % 4 != 0) {
     return core.report(ErrorType::Validation, what + ": offset and size must be multiples of 4");
   }
-  if (offset > buffer.size() || data.size() > buffer.size() - offset) {
+  if (!detail::range_inside(offset, data.size(), buffer.size())) {
     return core.report(ErrorType::Validation, what + ": " + std::to_string(data.size()) + " bytes at offset " +
                                                   std::to_string(offset) + " are beyond its " +
                                                   std::to_string(buffer.size()) + " bytes");

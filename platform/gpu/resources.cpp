@@ -241,7 +241,7 @@ std::expected<void, Error> Buffer::map(std::uint64_t offset, std::optional<std::
   if (!(state_->usage & (BufferUsage::MapRead | BufferUsage::MapWrite)) || !state_->mapped) {
     return std::unexpected(Error{ErrorType::Validation, quoted("Buffer", state_->label) + " is not mappable"});
   }
-  if (offset % 8 != 0 || length % 4 != 0 || offset + length > state_->size) {
+  if (offset % 8 != 0 || length % 4 != 0 || !detail::range_inside(offset, length, state_->size)) {
     return std::unexpected(Error{ErrorType::Validation, quoted("Buffer", state_->label) + ": map range out of bounds or unaligned"});
   }
   auto& core = *state_->core;
@@ -600,7 +600,9 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if (resource->offset % alignment != 0) return refuse(binding + ": the offset is not aligned");
       if (resource->offset > buffer.size) return refuse(binding + ": the offset is beyond the buffer");
       std::uint64_t size = resource->size.value_or(buffer.size - resource->offset);
-      if (size == 0 || resource->offset + size > buffer.size) return refuse(binding + ": the range is out of bounds");
+      if (size == 0 || !detail::range_inside(resource->offset, size, buffer.size)) {
+        return refuse(binding + ": the range is out of bounds");
+      }
       if (uniform && size > core->limits.max_uniform_buffer_binding_size) {
         return refuse(binding + ": the range is beyond the uniform binding limit");
       }

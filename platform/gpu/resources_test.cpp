@@ -349,6 +349,15 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
          gpu.queue.submit(encoder.finish());
        },
        "the texture copy is out of bounds"},
+      {"a buffer copy whose size wraps round",
+       [&] {
+         Buffer from = gpu.device.create_buffer({"Copy From", 16, BufferUsage::CopySrc, false});
+         Buffer to = gpu.device.create_buffer({"Copy To", 16, BufferUsage::CopyDst, false});
+         CommandEncoder encoder = gpu.device.create_command_encoder("Wrapping Buffer Copy");
+         encoder.copy_buffer_to_buffer(from, 4, to, 4, ~std::uint64_t{3});
+         gpu.queue.submit(encoder.finish());
+       },
+       "a buffer copy is out of bounds"},
       {"a bind group without its entry",
        [&] { gpu.device.create_bind_group({"Empty Group", layout, {}}); },
        "Bind group 'Empty Group': it has 0 entries, its layout 1"},

@@ -30,6 +30,12 @@ T vk_struct(VkStructureType type) {
 }
 
 std::string vk_result_name(VkResult result);
+
+// Whether `size` bytes at `offset` lie inside `total` bytes; asked so that no sum can
+// wrap round and let a huge range pass.
+inline bool range_inside(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {
+  return offset <= total && size <= total - offset;
+}
 VkFormat to_vk_format(TextureFormat format);
 TextureFormat from_vk_format(VkFormat format);
 
