@@ -20,8 +20,9 @@
 #include <fmt/format.h>
 
 #include "core/src/metadata/formula/value_expression.hpp"
-#include "core/src/settings/setting_text.hpp"
-#include "core/src/settings/trim.hpp"
+#include "core/src/metadata/parser/options.hpp"
+#include "core/src/settings/rgb.hpp"
+#include "core/src/settings/settings.hpp"
 #include "core/src/svg/float_text.hpp"
 #include "tallyform/src/value/value_format.hpp"
 
@@ -57,19 +58,6 @@ std::optional<ClockTime> parse_time(std::string_view text) {
     return ClockTime::from_fields(static_cast<int>(*year), *month, *day, *hour, *minute, *second, *millisecond);
 }
 
-// The kinds of a face's <option> value, first match wins.
-std::optional<settings::SettingValue> parse_option_value(std::string_view text) {
-    const std::string_view trimmed = settings::trim_white_space(text);
-    if (trimmed == "true") return settings::SettingValue::Boolean(true);
-    if (trimmed == "false") return settings::SettingValue::Boolean(false);
-    if (trimmed.starts_with('#')) {
-        if (const auto color = settings::parse_color(trimmed)) return settings::SettingValue::Color(*color);
-    }
-    if (const auto number = settings::parse_whole_number(trimmed)) return settings::SettingValue::Number(*number);
-    if (auto word = settings::parse_word(trimmed)) return settings::SettingValue::Choice(std::move(*word));
-    return std::nullopt;
-}
-
 std::optional<Arguments> parse_arguments(const std::vector<std::string_view>& args) {
     Arguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -95,7 +83,7 @@ std::optional<Arguments> parse_arguments(const std::vector<std::string_view>& ar
                 std::cerr << "face-formula: --option " << value << " is not NAME=VALUE\n";
                 return std::nullopt;
             }
-            const auto option = parse_option_value(value.substr(equals + 1));
+            const auto option = metadata::parse_option_value(value.substr(equals + 1));
             if (!option) {
                 std::cerr << "face-formula: --option " << value
                           << ": the value must be true, false, #rrggbb, a whole number or a word\n";

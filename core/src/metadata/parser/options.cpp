@@ -15,18 +15,6 @@ constexpr std::string_view log_target = "quillmere_core::metadata::parser";
 using settings::SettingValue;
 using Kind = SettingValue::Kind;
 
-std::optional<SettingValue> option_value(std::string_view written) {
-  std::string_view text = trim_white_space(written);
-  if (text == "true") return SettingValue::Boolean(true);
-  if (text == "false") return SettingValue::Boolean(false);
-  if (text.starts_with('#')) {
-    if (auto color = settings::parse_color(text)) return SettingValue::Color(*color);
-  }
-  if (auto number = settings::parse_whole_number(text)) return SettingValue::Number(*number);
-  if (auto word = settings::parse_word(text)) return SettingValue::Choice(std::move(*word));
-  return std::nullopt;
-}
-
 // Whether the user's setting may stand in for the face's declared value.
 enum class Fit { Replaces, AutoIgnored, Mismatch };
 
@@ -45,12 +33,24 @@ Fit setting_fit(const SettingValue& setting, const SettingValue& declared) {
 
 }  // namespace
 
+std::optional<SettingValue> parse_option_value(std::string_view written) {
+  std::string_view text = trim_white_space(written);
+  if (text == "true") return SettingValue::Boolean(true);
+  if (text == "false") return SettingValue::Boolean(false);
+  if (text.starts_with('#')) {
+    if (auto color = settings::parse_color(text)) return SettingValue::Color(*color);
+  }
+  if (auto number = settings::parse_whole_number(text)) return SettingValue::Number(*number);
+  if (auto word = settings::parse_word(text)) return SettingValue::Choice(std::move(*word));
+  return std::nullopt;
+}
+
 std::expected<DeclaredOption, std::string> parse_option_element(svg::xml::Node element) {
   std::optional<std::string_view> name = element.attribute("name");
   if (!name) return std::unexpected(std::string("<option> has no name"));
   std::optional<std::string_view> value = element.attribute("value");
   if (!value) return std::unexpected(fmt::format("<option name=\"{}\"> has no value", *name));
-  std::optional<SettingValue> parsed = option_value(*value);
+  std::optional<SettingValue> parsed = parse_option_value(*value);
   if (!parsed) {
     return std::unexpected(
         fmt::format("<option name=\"{}\">: value {} must be true, false, #rrggbb, a whole number or a word", *name,

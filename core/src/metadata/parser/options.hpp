@@ -4,7 +4,9 @@
 // effective options are the option variables of every formula of the face.
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,10 @@
 namespace quillmere_core::metadata {
 
 using DeclaredOption = std::pair<std::string, settings::SettingValue>;
+
+// An <option>'s value, trimmed, as the first kind that takes it: true or false,
+// #rrggbb, a whole number, a word; none when no kind does.
+std::optional<settings::SettingValue> parse_option_value(std::string_view written);
 
 // One <option name="..." value="...">; its message stands in the report as it is.
 std::expected<DeclaredOption, std::string> parse_option_element(svg::xml::Node element);

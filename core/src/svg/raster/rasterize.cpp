@@ -114,9 +114,8 @@ namespace {
 // the group has on the whole canvas.
 struct DrawnRegion {
   PixelRegion region{};
-  std::optional<PixelMap> map;         // absent when the region is empty (wholly outside the bounds)
+  std::optional<PixelMap> map;         // absent when the region is empty (wholly outside the bounds) or too large
   std::optional<PixelExtent> covered;  // pixels with alpha above 0; computed when asked for or filtered
-  bool too_large = false;
 };
 
 PixelRegion intersect(const PixelRegion& a, const PixelRegion& b) {
@@ -140,15 +139,9 @@ std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree
     drawn.region = bounds ? intersect(wanted, *bounds) : wanted;
     const PixelRegion& region = drawn.region;
     if (!(region.width() >= 1) || !(region.height() >= 1)) return drawn;
-    if (!region.fits()) {
-      drawn.too_large = true;
-      return drawn;
-    }
+    if (!region.fits()) return drawn;
     drawn.map = PixelMap::create(static_cast<std::uint32_t>(region.width()), static_cast<std::uint32_t>(region.height()));
-    if (!drawn.map) {
-      drawn.too_large = true;
-      return drawn;
-    }
+    if (!drawn.map) return drawn;
     auto rendered = tree.render_group_into_new_map(
         id, *drawn.map, Transform::translate(-region.left, -region.top).then_after(Transform::scale(s)));
     if (!rendered) return std::unexpected(rendered.error());

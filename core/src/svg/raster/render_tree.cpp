@@ -43,15 +43,17 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+std::string error_text(GError* error, std::string_view fallback) {
+  std::string message = error != nullptr ? error->message : std::string(fallback);
+  g_clear_error(&error);
+  return trimmed(std::move(message));
+}
+
 std::expected<Handle, std::string> new_handle(std::string_view text) {
   GError* error = nullptr;
   // No base file: the library then loads no external image or document.
   RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
-  if (handle == nullptr) {
-    std::string message = error != nullptr ? error->message : "the SVG library refused the drawing";
-    g_clear_error(&error);
-    return std::unexpected(trimmed(std::move(message)));
-  }
+  if (handle == nullptr) return std::unexpected(error_text(error, "the SVG library refused the drawing"));
   rsvg_handle_set_dpi(handle, 96.0);
   return Handle(handle);
 }
@@ -75,12 +77,6 @@ DrawingSize resolve_size(RsvgHandle* handle) {
   return {0, 0};
 }
 
-std::string error_text(GError* error, std::string_view fallback) {
-  std::string message = error != nullptr ? error->message : std::string(fallback);
-  g_clear_error(&error);
-  return trimmed(std::move(message));
-}
-
 void set_transform(cairo_t* cr, const Transform& t) {
   cairo_matrix_t matrix;
   cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.e, t.f);
@@ -90,6 +86,13 @@ void set_transform(cairo_t* cr, const Transform& t) {
 std::optional<Rect> to_rect(const RsvgRectangle& r) {
   return Rect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.width),
               static_cast<float>(r.y + r.height)};
+}
+
+// The box of drawn geometry. A vertical or horizontal line still has a middle;
+// only nothing at all has no box.
+std::optional<Rect> geometry_box(const RsvgRectangle& logical) {
+  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
+  return to_rect(logical);
 }
 
 // A text in which one element can be drawn alone, with the id it has there.
@@ -235,8 +238,7 @@ std::optional<Rect> RenderTree::drawing_box() const {
   if (!rsvg_handle_get_geometry_for_layer((*own)->primary.get(), nullptr, &port, &ink, &logical, nullptr)) {
     return std::nullopt;
   }
-  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
-  return to_rect(logical);
+  return geometry_box(logical);
 }
 
 std::expected<void, std::string> RenderTree::check_group(std::string_view id) const {
@@ -258,9 +260,8 @@ bool RenderTree::group_may_spread(std::string_view id) const {
 
 std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
   auto geometry = impl_->group_geometry(id);
-  // A vertical or horizontal line still has a middle; only nothing at all has no box.
-  if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
-  return to_rect(geometry->second);
+  if (!geometry) return std::nullopt;
+  return geometry_box(geometry->second);
 }
 
 std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
@@ -269,8 +270,8 @@ std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const 
   auto element = impl_->node_handle(*node);
   if (!element) return std::nullopt;
   auto geometry = impl_->geometry(*element);
-  if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) return std::nullopt;
-  return to_rect(geometry->second);
+  if (!geometry) return std::nullopt;
+  return geometry_box(geometry->second);
 }
 
 std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
@@ -294,8 +295,7 @@ std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<co
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!drawn.nodes[i]) continue;
     auto geometry = impl_->geometry(ElementHandle{handle, fmt::format("#{}", ids[i])});
-    if (!geometry || (geometry->second.width <= 0 && geometry->second.height <= 0)) continue;
-    boxes[i] = to_rect(geometry->second);
+    if (geometry) boxes[i] = geometry_box(geometry->second);
   }
   return boxes;
 }
