@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/metadata/formula/formula_value.hpp"
 
 namespace quillmere_core::metadata {
 
@@ -26,12 +26,7 @@ std::optional<float> evaluate_size(const ClockMetadata& metadata, const timing::
   if (!metadata.size) return std::nullopt;
   auto value = evaluate_formula(*metadata.size, time);
   if (!value) return std::nullopt;
-  std::optional<double> percent;
-  if (auto number = value->number()) {
-    percent = *number;
-  } else if (auto text = value->text()) {
-    percent = parse_decimal_double(*text);
-  }
+  const std::optional<double> percent = formula_value_as_number(*value);
   if (!percent) return std::nullopt;
   double clamped = std::isnan(*percent) ? *percent : std::clamp(*percent, 10.0, 100.0);
   return static_cast<float>(clamped) / 100.0f;

@@ -45,12 +45,7 @@ std::expected<ValueExpression, std::string> read_size(std::string_view written,
   if (!size) return std::unexpected(size.error());
   auto value = evaluate_formula(*size, test_clock_time());
   if (!value) return std::unexpected(value.error());
-  std::optional<double> percent;
-  if (auto number = value->number()) {
-    percent = *number;
-  } else if (auto value_text = value->text()) {
-    percent = parse_decimal_double(*value_text);
-  }
+  const std::optional<double> percent = formula_value_as_number(*value);
   if (!percent) {
     return std::unexpected(fmt::format("size '{}' must give a number of percent, it gives {}", written,
                                        formula_value_kind_name(*value)));
