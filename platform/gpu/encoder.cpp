@@ -76,8 +76,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
   if (e.pass) e.fail("render pass '" + d.label + "' was begun while '" + e.pass->label + "' was open");
   auto pass = std::make_unique<detail::PassState>();
   pass->label = d.label;
-  std::string what_text = "render pass '" + d.label + "'";
-  auto what = [&] { return what_text; };
+  auto what = [&] { return "render pass '" + d.label + "'"; };
   if (d.color_attachments.empty() || d.color_attachments.size() > e.core->limits.max_color_attachments) {
     e.fail(what() + ": it needs between 1 and " + std::to_string(e.core->limits.max_color_attachments) +
            " colour attachments");

@@ -134,7 +134,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) const
   auto state = std::make_shared<detail::ShaderModuleState>();
   state->core = core;
   state->label = d.label;
-  std::string what = "Shader module '" + d.label + "'";
+  std::string what = detail::quoted("Shader module", d.label);
   std::vector<VkShaderModule> made;
   auto refuse = [&](const std::string& why) {
     for (VkShaderModule module : made) vkDestroyShaderModule(core->device, module, nullptr);
@@ -171,7 +171,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   auto state = std::make_shared<detail::RenderPipelineState>();
   state->core = core;
   state->label = d.label;
-  std::string what = "Render pipeline '" + d.label + "'";
+  std::string what = detail::quoted("Render pipeline", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
     return RenderPipeline(state);

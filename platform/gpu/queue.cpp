@@ -12,7 +12,7 @@ constexpr std::uint64_t max_in_flight = 3;
 void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const {
   if (!device_) return;
   auto& core = *device_->core;
-  std::string what = "Queue write to buffer '" + std::string(buffer.label()) + "'";
+  std::string what = detail::quoted("Queue write to buffer", buffer.label());
   if (!buffer.valid()) return core.report(ErrorType::Validation, what + ": the buffer is not valid");
   if (!(buffer.usage() & BufferUsage::CopyDst)) return core.report(ErrorType::Validation, what + ": it lacks COPY_DST");
   if (offset % 4 != 0 || data.size() % 4 != 0) {
@@ -44,7 +44,7 @@ void Queue::write_texture(const ImageCopyTexture& destination, std::span<const s
                           const TextureDataLayout& layout, const Extent3d& size) const {
   if (!device_) return;
   auto& core = *device_->core;
-  std::string what = "Queue write to texture '" + std::string(destination.texture.label()) + "'";
+  std::string what = detail::quoted("Queue write to texture", destination.texture.label());
   auto refuse = [&](const std::string& why) { core.report(ErrorType::Validation, what + ": " + why); };
   if (!destination.texture.valid()) return refuse("the texture is not valid");
   const auto& texture = destination.texture.state();

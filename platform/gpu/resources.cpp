@@ -41,10 +41,6 @@ PipelineLayoutState::~PipelineLayoutState() {
 
 namespace {
 
-std::string quoted(std::string_view kind, std::string_view label) {
-  return std::string(kind) + " '" + std::string(label) + "'";
-}
-
 enum class SampleClass { Filterable, UnfilterableFloat, Sint, Uint };
 
 SampleClass sample_class(TextureFormat format) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/gpu.hpp"
@@ -30,6 +31,11 @@ T vk_struct(VkStructureType type) {
 }
 
 std::string vk_result_name(VkResult result);
+
+// How messages name an object: its kind and its label in single quotes.
+inline std::string quoted(std::string_view kind, std::string_view label) {
+  return std::string(kind) + " '" + std::string(label) + "'";
+}
 
 // Whether `size` bytes at `offset` lie inside `total` bytes; asked so that no sum can
 // wrap round and let a huge range pass.
