@@ -343,7 +343,7 @@ class DocumentBuilder {
       doc_.text_blocks_.push_back(std::move(block));
       return view;
     }
-    if (block_used_ + s.size() > block_size || doc_.text_blocks_.empty() || current_block_ == nullptr) {
+    if (current_block_ == nullptr || block_used_ + s.size() > block_size) {
       auto block = std::make_unique_for_overwrite<char[]>(block_size);
       current_block_ = block.get();
       block_used_ = 0;
