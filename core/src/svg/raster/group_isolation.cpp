@@ -167,12 +167,7 @@ IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group
   // references may use.
   const xml::Attribute* id_attribute = group.find_attribute("id");
   result.layer_id = std::string(id_attribute->value);
-  bool taken_before = false;
-  for (std::size_t index = 0; index < group_node && !taken_before; ++index) {
-    const xml::Node node = document.node(index);
-    taken_before = node.is_element() && node.attribute("id") == id_attribute->value;
-  }
-  if (taken_before) {
+  if (document.find_by_id(id_attribute->value)->index() != group_node) {
     std::string unique = "quillmere-drawn-group";
     for (int n = 2; source.find(unique) != std::string_view::npos; ++n) unique = fmt::format("quillmere-drawn-group-{}", n);
     result.key.push_back(std::numeric_limits<std::size_t>::max());
