@@ -209,7 +209,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     for (const VertexAttribute& attribute : buffer.attributes) {
       std::uint32_t size = vertex_format_size(attribute.format);
       if (attribute.offset % std::min(4u, size) != 0 ||
-          (buffer.array_stride > 0 && attribute.offset + size > buffer.array_stride) ||
+          (buffer.array_stride > 0 && !detail::range_inside(attribute.offset, size, buffer.array_stride)) ||
           attribute.shader_location >= limits.max_vertex_attributes ||
           !locations.insert(attribute.shader_location).second) {
         return refuse("vertex attribute at location " + std::to_string(attribute.shader_location) + " is invalid");

@@ -358,6 +358,24 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
          gpu.queue.submit(encoder.finish());
        },
        "a buffer copy is out of bounds"},
+      {"a vertex attribute whose offset wraps round",
+       [&] {
+         ShaderModuleDescriptor shader;
+         shader.label = "Positions Shader";
+         shader.spirv = {quillmere_embedded::gpu_test_positions_shader_vertex(),
+                         quillmere_embedded::gpu_test_positions_shader_fragment()};
+         RenderPipelineDescriptor d;
+         d.label = "Wrapping Attribute";
+         d.layout = gpu.device.create_pipeline_layout({"Positions Layout", {layout}});
+         d.vertex.module = gpu.device.create_shader_module(shader);
+         d.vertex.buffers.push_back({8, VertexStepMode::Vertex, {{VertexFormat::Float32x2, ~std::uint64_t{3}, 0}}});
+         FragmentState fragment;
+         fragment.module = d.vertex.module;
+         fragment.targets.push_back({TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All});
+         d.fragment = fragment;
+         gpu.device.create_render_pipeline(d);
+       },
+       "vertex attribute at location 0 is invalid"},
       {"a bind group without its entry",
        [&] { gpu.device.create_bind_group({"Empty Group", layout, {}}); },
        "Bind group 'Empty Group': it has 0 entries, its layout 1"},
