@@ -69,6 +69,7 @@ TEST_F(GlyphDrawing, DigitsOfDifferentHeightsShareTheMiddleLineCentredOnTheMarke
   ASSERT_NE(face, nullptr);
   auto renderer = make(glyph("clock", "$second", "d", {50, 50}, std::nullopt));
   ASSERT_TRUE(renderer->prepare(context(*face, {100, 100})).has_value());
+  EXPECT_FALSE(renderer->fade_vertices() || renderer->fade_uniform() || renderer->fade_bind_group());
   // Tops 10, 50, 5 and bottoms 30, 91, 15: the middle line 48 lies on the marker's 50.
   EXPECT_FLOAT_EQ(renderer->glyph_set()->middle, 48.0f);
   const std::array<std::uint32_t, 4> expected[] = {{45, 12, 55, 32}, {47, 52, 53, 93}, {40, 7, 60, 17}};
@@ -204,6 +205,15 @@ TEST_F(GlyphDrawing, DigitsOfOnePrefixShareOneSetMadeFromTheGlyphSteps) {
   }
   EXPECT_EQ(set.pairs.size(), 9u);
   EXPECT_EQ(set.pairs[5].label(), "d Fade 1 to 2");
+  for (std::uint32_t d = 0; d < 3; ++d) {
+    EXPECT_EQ(ones->quads()[d].label(), fmt::format("ones Glyph {} Vertices", d));
+    EXPECT_EQ(ones->quads()[d].size(), 80u);
+  }
+  EXPECT_EQ(ones->fade_vertices()->label(), "ones Fade Vertices");
+  EXPECT_EQ(ones->fade_vertices()->size(), 80u);
+  EXPECT_EQ(ones->fade_uniform()->label(), "ones Fade Uniform");
+  EXPECT_EQ(ones->fade_uniform()->size(), 48u);
+  EXPECT_EQ(ones->fade_bind_group()->label(), "ones Fade");
   // Each at its own marker: the same digit 40 pixels apart.
   EXPECT_EQ(ones->rects()[0].x - tens->rects()[0].x, 40);
   EXPECT_EQ(ones->rects()[0].y, tens->rects()[0].y);
