@@ -71,6 +71,10 @@ class SvgRenderer : public timing::ClockRenderer {
 
   void render_frame(const timing::ClockTime& time);
 
+  // For tests: jobs to look into as if this renderer had started them.
+  void set_resize_job(PreparationHandle job) { resize_job_.emplace(std::move(job)); }
+  void set_style_job(MessageReceiver<PreparationResult> job) { style_job_.emplace(std::move(job)); }
+
  private:
   struct Crossfade {
     std::vector<std::optional<LayerTexture>> old_layers;
