@@ -1,6 +1,7 @@
 #include "core/src/renderer/svg/pending_svg_renderer.hpp"
 
 #include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/preparation_job.hpp"
 
 namespace quillmere_core::renderer::svg {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/preparation_job.hpp"
 #include "core/src/renderer/svg/quad.hpp"
 #include "core/src/renderer/svg/uniforms.hpp"
 

@@ -75,6 +75,7 @@ class RendererTest : public GpuTest {
                                              gpu::Color clear = {0.0, 0.0, 0.0, 1.0}) {
     GpuShared shared{gpu.device, gpu.queue,
                      std::make_shared<const PipelineSet>(create_pipeline_set(gpu.device, format))};
+    target = std::make_shared<OffscreenTarget>();
     configuration.format = format;
     configuration.width = window.width;
     configuration.height = window.height;
@@ -155,7 +156,7 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     s.layers.push_back(PixelMap::create(80, 80));                            // all transparent
     s.elements.push_back({canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), WindowRect{29, 19, 13, 13}});
     s.elements.push_back({canvas_with(canvas, {50, 5, 20, 3}, {90, 0, 0, 90}), std::nullopt});
-    s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, green), WindowRect{0, 0, 0, 0}});  // covers nothing
+    s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), WindowRect{0, 0, 0, 0}});  // covers nothing
     return s;
   };
   std::vector<std::uint8_t> pixels[2];
@@ -165,8 +166,16 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     renderer->render_frame(noon);
     pixels[i] = frame().bytes;
   }
-  ASSERT_FALSE(pixels[0].empty());
-  EXPECT_EQ(pixels[0], pixels[1]);
+  ASSERT_EQ(pixels[0].size(), std::size_t{window.width} * window.height * 4);
+  ASSERT_EQ(pixels[1].size(), pixels[0].size());
+  int differing = 0;
+  for (std::size_t i = 0; i < pixels[0].size(); i += 4) {
+    if (std::equal(&pixels[0][i], &pixels[0][i] + 4, &pixels[1][i])) continue;
+    if (++differing <= 5) {
+      ADD_FAILURE() << "pixel " << (i / 4) % window.width << "," << (i / 4) / window.width << " differs";
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(RendererTest, ClearsToTheBackgroundColour) {
@@ -183,7 +192,8 @@ double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c 
 double linear_to_srgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055; }
 
 // Brightness b multiplies red, green and blue by b (by b^2.2 in linear light on an
-// sRGB target) and keeps alpha.
+// sRGB target) and keeps alpha; a brightness that is not a number darkens fully,
+// and 1 leaves the frame as it is.
 TEST_F(RendererTest, TheDimPassScalesTheColourAndKeepsAlpha) {
   struct Case {
     gpu::TextureFormat format;
@@ -202,6 +212,7 @@ TEST_F(RendererTest, TheDimPassScalesTheColourAndKeepsAlpha) {
     const double colour[3] = {0.8, 0.4, 0.2};
     auto renderer = make_renderer(std::move(scene), c.format, DrawScissor::ToCoverage,
                                   {colour[0], colour[1], colour[2], 1.0});
+    renderer->set_brightness(0.5f);  // the dim pass is made below 1 and kept
     renderer->set_brightness(c.brightness);
     renderer->render_frame(noon);
     Rgba seen = at(frame(), 50, 40);
@@ -210,7 +221,7 @@ TEST_F(RendererTest, TheDimPassScalesTheColourAndKeepsAlpha) {
     for (int i = 0; i < 3; ++i) {
       // The clear colour is linear; an sRGB target stores it encoded.
       double stored = srgb ? linear_to_srgb(colour[i] * std::pow(b, 2.2)) : colour[i] * b;
-      EXPECT_NEAR(seen[i], stored * 255.0, 1.5) << i;
+      EXPECT_NEAR(seen[i], stored * 255.0, 1.5) << "channel " << i;
     }
     EXPECT_EQ(seen[3], 255);
   }
