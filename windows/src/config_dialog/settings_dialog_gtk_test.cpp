@@ -23,6 +23,10 @@
 
 #include "platform/gpu/testing/xvfb.hpp"
 
+// Last: Xlib's macros (None, Bool, ...) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -122,6 +126,38 @@ bool wait_until_gone(const std::string& name_pattern) {
   return false;
 }
 
+// What a window manager does to a window on the X server: ask it to close, as a
+// click on its close box does; and the screen's resources (font resolution).
+class XClient {
+ public:
+  explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~XClient() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool connected() const { return display_ != nullptr; }
+
+  void ask_to_close(const std::string& window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, event.xclient.window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+
+  void set_resources(const std::string& resources) {
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+};
+
 // Gives the window the X keyboard focus, as a window manager would on a click.
 void focus(const std::string& window) { xdotool({"windowfocus", "--sync", window}); }
 
@@ -218,6 +254,29 @@ TEST_F(SettingsDialogOverGtk, DefaultButtonPutsTheDefaultBackOnAClick) {
   // The background colour's "Default" button at 213,43 75x23.
   xdotool({"mousemove", "--window", window, "250", "54", "click", "1"});
   click_ok(window);
+  EXPECT_EQ(dialog_->output(), "OK\nglass=Boolean(false)\nsnow=Boolean(true)\n");
+}
+
+TEST_F(SettingsDialogOverGtk, TheCloseBoxReturnsNothing) {
+  const std::string window = open_dialog();
+  ASSERT_FALSE(window.empty());
+  XClient client(xvfb_->display());
+  ASSERT_TRUE(client.connected());
+  client.ask_to_close(window);
+  EXPECT_EQ(dialog_->output(), "Cancelled\n");
+}
+
+TEST_F(SettingsDialogOverGtk, LayoutFollowsTheScreensFontResolution) {
+  XClient client(xvfb_->display());
+  ASSERT_TRUE(client.connected());
+  client.set_resources("Xft.dpi:\t144\n");
+  const std::string window = open_dialog();
+  ASSERT_FALSE(window.empty());
+  // 1.5 times 380 x 248, centred at 1.5 times 380 x 300.
+  EXPECT_EQ(xdotool({"getwindowgeometry", "--shell", window}).substr(window.size() + 8),
+            "X=115\nY=75\nWIDTH=570\nHEIGHT=372\nSCREEN=0\n");
+  // Still a working dialog: the OK button where the scaled layout puts it.
+  xdotool({"mousemove", "--window", window, "354", "307", "click", "1"});
   EXPECT_EQ(dialog_->output(), "OK\nglass=Boolean(false)\nsnow=Boolean(true)\n");
 }
 
