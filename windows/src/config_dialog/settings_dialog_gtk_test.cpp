@@ -148,6 +148,20 @@ TEST_F(SettingsDialogOverGtk, OpensCentredWithFocusOnGlassAndEnterReturnsATypedC
   EXPECT_EQ(result(), "OK\nfieldcolor=Color((18, 52, 86))\nglass=Boolean(true)\nsnow=Boolean(true)\n");
 }
 
+TEST_F(SettingsDialogOverGtk, TabGoesRoundTheControlsInCreationOrder) {
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
+  focus(window);
+  // From "Glass" past the dial row, "Falling snow", OK and Cancel, round to the
+  // background colour's text box; Shift+Tab goes back round the other way to
+  // "Glass", which space then ticks, and Enter on a check box is OK.
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+  xdotool({"type", "#111111"});
+  xdotool({"key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
+  xdotool({"key", "space", "Return"});
+  EXPECT_EQ(result(), "OK\nbackgroundcolor=Color((17, 17, 17))\nglass=Boolean(true)\nsnow=Boolean(true)\n");
+}
+
 TEST_F(SettingsDialogOverGtk, EscapeReturnsNothing) {
   const MappedWindow window = open_dialog({"glass=true"});
   ASSERT_NE(window.id, 0u);
