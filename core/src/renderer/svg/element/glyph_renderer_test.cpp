@@ -160,7 +160,9 @@ TEST_F(GlyphDrawing, AnimatesWhileFadingOrJustAfterAMillisecondFormulaChanged) {
     EXPECT_EQ(renderer->fade().fading, c.fading) << c.value << " at " << c.time.millisecond;
     EXPECT_EQ(renderer->recently_changed(), c.recently_changed) << c.value << " at " << c.time.millisecond;
     EXPECT_EQ(renderer->animates(), c.fading || c.recently_changed);
-    if (c.fade == 1ms && c.fading) EXPECT_EQ(renderer->fade().progress, 0.0f);
+    if (c.fade == 1ms && c.fading) {
+      EXPECT_EQ(renderer->fade().progress, 0.0f);
+    }
   }
 }
 
