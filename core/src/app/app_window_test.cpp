@@ -1,0 +1,183 @@
+// The App in a real clock window under the test's own X server, driven by real
+// X input (xdotool). The GPU is made unavailable, so the window shows the
+// message page; the exit rules do not depend on what is drawn.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "core/src/app/testing/map_watch.hpp"
+#include "platform/gpu/testing/xvfb.hpp"
+#include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/x_session.hpp"
+
+namespace quillmere_core::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quillmere_platform::gpu::test_support::Xvfb;
+using quillmere_windows::test_support::ProgramRun;
+using quillmere_windows::test_support::XSession;
+
+constexpr auto limit = std::chrono::seconds(30);
+
+class ClockWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto server = Xvfb::start(1024, 768);
+    ASSERT_TRUE(server.has_value()) << server.error();
+    xvfb_.emplace(std::move(*server));
+    x_.emplace(xvfb_->display());
+    folder_ = fs::path(::testing::TempDir()) /
+              ("app_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  std::map<std::string, std::string> environment() const {
+    return {{"DISPLAY", xvfb_->display()},
+            {"QUILLMERE_LOG", "info"},
+            {"QUILLMERE_LOG_STYLE", "never"},
+            // No Vulkan driver at all: the View falls back to the message page.
+            {"VK_DRIVER_FILES", "/nonexistent/icd.json"},
+            {"VK_ICD_FILENAMES", "/nonexistent/icd.json"}};
+  }
+
+  ProgramRun start_clock(const std::vector<std::string>& arguments) {
+    fs::path folder = folder_ / ("run" + std::to_string(runs_++));
+    fs::create_directories(folder);
+    return ProgramRun::start(APP_DRIVER, arguments, folder, environment());
+  }
+
+  // Real input through the X server's test extension; one xdotool run per call
+  // carries its commands in order.
+  void xdotool(const std::vector<std::string>& commands) {
+    fs::path folder = folder_ / ("xdotool" + std::to_string(runs_++));
+    fs::create_directories(folder);
+    auto run = ProgramRun::start("/usr/bin/xdotool", commands, folder, {{"DISPLAY", xvfb_->display()}});
+    ASSERT_EQ(run.wait(limit), 0) << run.standard_error();
+  }
+
+  // Waits for the clock window to be visible; it is shown only once a frame has
+  // been drawn, and the log line of that frame is written before the window is
+  // asked to show.
+  void wait_until_shown(ProgramRun& run) {
+    auto window = x_->wait_for_window("Quillmere", limit);
+    ASSERT_TRUE(window.has_value()) << run.standard_error();
+    EXPECT_NE(run.standard_error().find("First frame rendered"), std::string::npos) << run.standard_error();
+  }
+
+  // The run's "Exiting: ..." reasons once it has ended with exit code 0.
+  std::vector<std::string> exit_reasons(ProgramRun& run) {
+    auto code = run.wait(limit);
+    EXPECT_EQ(code, 0) << run.standard_error();
+    std::vector<std::string> reasons;
+    std::string log = run.standard_error();
+    std::regex line(R"(INFO  quillmere_core::app\] Exiting: ([^\n]*))");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+      reasons.push_back((*it)[1]);
+    }
+    return reasons;
+  }
+
+  std::optional<Xvfb> xvfb_;
+  std::optional<XSession> x_;
+  fs::path folder_;
+  int runs_ = 0;
+};
+
+using Reasons = std::vector<std::string>;
+
+TEST_F(ClockWindow, FullScreenEndsOnAMoveOfMoreThanTenPixelsFromTheFirstCursorEvent) {
+  // The window appears under the pointer at (400, 300): its first cursor event.
+  xdotool({"mousemove", "400", "300"});
+  {
+    auto run = start_clock({"--fullscreen", "--builtin"});
+    wait_until_shown(run);
+    // Exactly 10 pixels away (6 right, 8 down) and back: the key that follows
+    // is what ends the run.
+    xdotool({"mousemove", "406", "308", "mousemove", "394", "292", "key", "a"});
+    EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+  }
+  xdotool({"mousemove", "400", "300"});
+  {
+    auto run = start_clock({"--fullscreen", "--builtin"});
+    wait_until_shown(run);
+    xdotool({"mousemove", "407", "308"});
+    EXPECT_EQ(exit_reasons(run), Reasons{"mouse moved"});
+  }
+}
+
+TEST_F(ClockWindow, FullScreenEndsOnAKeyAClickOrTheWheel) {
+  struct Case {
+    std::vector<std::string> input;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"key", "space"}, "key pressed"},
+      {{"keydown", "shift"}, "key pressed"},
+      {{"click", "1"}, "mouse or touch input"},
+      {{"mousedown", "3"}, "mouse or touch input"},
+      {{"click", "4"}, "mouse or touch input"},
+      {{"click", "5"}, "mouse or touch input"},
+  };
+  for (const auto& c : cases) {
+    auto run = start_clock({"--fullscreen", "--builtin"});
+    wait_until_shown(run);
+    xdotool(c.input);
+    EXPECT_EQ(exit_reasons(run), Reasons{c.reason}) << c.input[0] << " " << c.input[1];
+    if (c.input[0] == "keydown") xdotool({"keyup", c.input[1]});
+    if (c.input[0] == "mousedown") xdotool({"mouseup", c.input[1]});
+  }
+}
+
+TEST_F(ClockWindow, AKeyAlreadyHeldWhenTheWindowAppearsDoesNotEndTheRun) {
+  xdotool({"mousemove", "400", "300", "keydown", "a"});
+  auto run = start_clock({"--fullscreen", "--builtin"});
+  wait_until_shown(run);
+  // Long enough for the server to repeat the held key, then let go: the click
+  // after it is what ends the run.
+  xdotool({"sleep", "1", "keyup", "a", "click", "1"});
+  EXPECT_EQ(exit_reasons(run), Reasons{"mouse or touch input"});
+}
+
+TEST_F(ClockWindow, ThePreviewIgnoresInputAndEndsWhenItsParentIsDestroyed) {
+  auto parent = x_->create_window(320, 240);
+  auto run = start_clock({"--preview", std::to_string(parent), "320", "240", "--builtin"});
+  wait_until_shown(run);
+  auto child = x_->find_window("Quillmere");
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(child->width, 320u);
+  EXPECT_EQ(child->height, 240u);
+  xdotool({"mousemove", "100", "100", "key", "a", "mousemove", "300", "200", "click", "1", "click", "4"});
+  x_->destroy_window(parent);
+  EXPECT_EQ(exit_reasons(run), Reasons{"Window closed"});
+}
+
+TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow) {
+  const fs::path missing = folder_ / "missing.svg";
+  struct Case {
+    std::string face;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"old.swf", "Renderer creation failed: SWF faces are not supported by this build"},
+      {"anim.json", "Renderer creation failed: Lottie format not yet implemented"},
+      {missing.string(), "Renderer creation failed: Failed to load SVG: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    app::test_support::MapWatch watch(xvfb_->display());
+    auto run = start_clock({"--fullscreen", c.face});
+    EXPECT_EQ(exit_reasons(run), Reasons{});
+    EXPECT_NE(run.standard_error().find("ERROR quillmere_core::app] " + c.error), std::string::npos)
+        << run.standard_error();
+    EXPECT_EQ(watch.maps_seen(), 0) << c.face;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere_core::app
