@@ -158,6 +158,36 @@ TEST_F(ClockWindow, ThePreviewIgnoresInputAndEndsWhenItsParentIsDestroyed) {
   EXPECT_EQ(exit_reasons(run), Reasons{"Window closed"});
 }
 
+TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
+  auto run = start_clock({"--fullscreen", "--builtin"});
+  wait_until_shown(run);
+  EXPECT_NE(run.standard_error().find("ERROR quillmere_core::view] No GPU, showing a message instead of the clock: "),
+            std::string::npos);
+  // The page is drawn again at the next tick after the window has appeared.
+  auto lit = [](const svg::PixelMap& map, std::uint32_t top, std::uint32_t bottom) {
+    std::uint8_t brightest = 0;
+    for (std::uint32_t y = top; y < bottom; ++y) {
+      for (std::uint32_t x = 0; x < map.width; ++x) brightest = std::max({brightest, map.pixel(x, y)[0], map.pixel(x, y)[1], map.pixel(x, y)[2]});
+    }
+    return brightest;
+  };
+  // On 1024 × 768: the logo from (435.2, 230.4) to (588.8, 384), the title's
+  // baseline at about 438, the lines' at about 483 and 509.
+  svg::PixelMap screen;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    screen = x_->screenshot();
+  } while (lit(screen, 400, 440) == 0 && std::chrono::steady_clock::now() < end);
+  quillmere_windows::test_support::save_png(screen, (folder_ / "message_page.png").string());
+  EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo";
+  EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo";
+  EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title";
+  EXPECT_EQ(lit(screen, 470, 512), 0xa0) << "the lines";
+  EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines";
+  xdotool({"key", "Escape"});
+  EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+}
+
 TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow) {
   const fs::path missing = folder_ / "missing.svg";
   struct Case {
