@@ -39,6 +39,7 @@ class HandRenderer final : public ElementRenderer {
   void draw(quillmere_platform::gpu::RenderPass& pass, const timing::ClockTime& time) override;
   bool animates() const override;
   std::uint8_t pipeline() const override { return 1; }
+  std::optional<QuadRect> coverage() const override;
 
   const HandGeometry& geometry() const { return geometry_; }
   const std::optional<TextureBinding>& texture() const { return texture_; }
@@ -54,6 +55,8 @@ class HandRenderer final : public ElementRenderer {
   std::optional<quillmere_platform::gpu::Buffer> transform_buffer_;
   std::optional<quillmere_platform::gpu::BindGroup> transform_bind_group_;
   HandGeometry geometry_;
+  std::optional<TexelRect> visible_;  // of the texture
+  std::optional<Transform> transform_;  // the last one written
 };
 
 // A HandRenderer for a Rotate element; for any other transform the error
