@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,8 @@ class GtkDialogToolkit final : public DialogToolkit {
       return std::unexpected(display ? std::string("GTK cannot open the display ") + display
                                      : std::string("GTK cannot open a display: DISPLAY is not set"));
     }
+    // The settings object puts the screen's font resolution (Xft.dpi) in place.
+    gtk_settings_get_default();
     const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
     scale_ = resolution > 0 ? resolution / 96.0 : 1.0;
     add_screen_css(compact_controls_css);
@@ -177,7 +181,12 @@ class GtkDialogToolkit final : public DialogToolkit {
     GtkWidget* box = gtk_check_button_new_with_label(std::string(text).c_str());
     single_line(GTK_LABEL(gtk_bin_get_child(GTK_BIN(box))));
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), state == CheckState::Checked);
-    auto id = place(parent, box, WidgetKind::CheckBox, rect);
+    // At the width of its text inside its rectangle, so that the focus ring
+    // hugs the text as on a native check box rather than the whole row.
+    GtkWidget* holder = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(holder), box, FALSE, FALSE, 0);
+    gtk_widget_show(box);
+    auto id = place(parent, holder, WidgetKind::CheckBox, rect, box);
     if (!id) return std::unexpected(id.error());
     return CheckBox{*id};
   }
@@ -284,6 +293,7 @@ class GtkDialogToolkit final : public DialogToolkit {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, scaled(12));
     gtk_container_set_border_width(GTK_CONTAINER(row), scaled(12));
     GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DND);
+    gtk_image_set_pixel_size(GTK_IMAGE(icon), scaled(32));
     gtk_widget_set_valign(icon, GTK_ALIGN_START);
     GtkWidget* message = gtk_label_new(std::string(text).c_str());
     gtk_label_set_xalign(GTK_LABEL(message), 0.0f);
@@ -295,6 +305,10 @@ class GtkDialogToolkit final : public DialogToolkit {
 
     GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
     gtk_widget_set_size_request(ok, scaled(75), scaled(23));
+    // The button row sits in the same margin as the message.
+    GtkWidget* buttons = gtk_widget_get_parent(ok);
+    gtk_widget_set_margin_end(buttons, scaled(12));
+    gtk_widget_set_margin_bottom(buttons, scaled(12));
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     gtk_widget_show_all(row);
     gtk_widget_grab_focus(ok);
@@ -361,7 +375,9 @@ class GtkDialogToolkit final : public DialogToolkit {
     return static_cast<ControlId>(entries_.size());
   }
 
-  Created<ControlId> place(Window parent, GtkWidget* widget, WidgetKind kind, Rect rect) {
+  // Puts `widget` at the rectangle; the control is `control` when it sits inside.
+  Created<ControlId> place(Window parent, GtkWidget* widget, WidgetKind kind, Rect rect,
+                           GtkWidget* control = nullptr) {
     WindowData* data = window_data(parent.id);
     if (!data) {
       gtk_widget_destroy(widget);
@@ -370,7 +386,7 @@ class GtkDialogToolkit final : public DialogToolkit {
     gtk_widget_set_size_request(widget, scaled(rect.width), scaled(rect.height));
     gtk_fixed_put(GTK_FIXED(data->fixed), widget, scaled(rect.x), scaled(rect.y));
     gtk_widget_show(widget);
-    const ControlId id = add_entry(widget, kind);
+    const ControlId id = add_entry(control ? control : widget, kind);
     if (kind != WidgetKind::Label) data->tab_order.push_back(id);
     return id;
   }

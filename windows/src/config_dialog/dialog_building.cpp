@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 #include "core/src/settings/rgb.hpp"
 #include "windows/src/config_dialog/dialog_events.hpp"

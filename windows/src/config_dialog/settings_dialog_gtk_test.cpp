@@ -5,128 +5,58 @@
 // There is no window manager, so nothing gives a window the keyboard focus by
 // itself: each step that types first focuses the window it types into.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gpu/testing/xvfb.hpp"
+#include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/x_session.hpp"
 
-extern char** environ;
+// Last: Xlib's macros (None, Bool, ...) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using quillmere_platform::gpu::test_support::Xvfb;
+using quillmere_windows::test_support::MappedWindow;
+using quillmere_windows::test_support::ProgramRun;
+using quillmere_windows::test_support::XSession;
 
 // Long enough for anything that must happen on a loaded machine.
 constexpr auto patience = 60s;
 
-// A child process with its standard output in a pipe; killed if still running
-// when dropped.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    output_fd_ = fds[0];
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (output_fd_ >= 0) close(output_fd_);
-  }
-
-  // Its whole output once it has exited, none when it is still running after
-  // `wait` (then it is killed).
-  std::optional<std::string> output(std::chrono::milliseconds wait = patience) {
-    if (pid_ <= 0) return std::nullopt;
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd readable{output_fd_, POLLIN, 0};
-      if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[512];
-      const ssize_t n = read(output_fd_, buffer, sizeof buffer);
-      if (n <= 0) break;  // the end: the child has closed its output
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    waitpid(pid_, &status_, 0);
-    pid_ = 0;
-    return text;
-  }
-
-  int exit_code() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
- private:
-  pid_t pid_ = 0;
-  int output_fd_ = -1;
-  int status_ = 0;
-};
-
-std::string xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  Child child(args);
-  auto output = child.output();
-  EXPECT_TRUE(output.has_value()) << "xdotool " << args[1] << " did not finish";
-  return output.value_or("");
-}
-
-// The id of the visible window whose name matches the pattern, after waiting for
-// it; empty when none came.
-std::string wait_for_window(const std::string& name_pattern) {
+// Whether the condition holds within the patience.
+bool eventually(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string found = xdotool({"search", "--onlyvisible", "--name", name_pattern});
-    if (auto end = found.find('\n'); end != std::string::npos) return found.substr(0, end);
-    std::this_thread::sleep_for(100ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
   }
-  ADD_FAILURE() << "no window named " << name_pattern;
-  return "";
+  return true;
 }
 
-bool wait_until_gone(const std::string& name_pattern) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (xdotool({"search", "--onlyvisible", "--name", name_pattern}).empty()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
+// Puts resources on the screen as xrdb would (Xft.dpi and the like), for the
+// programs that start afterwards.
+void set_screen_resources(const std::string& display_name, const std::string& resources) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  ASSERT_NE(display, nullptr);
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XCloseDisplay(display);
 }
-
-// Gives the window the X keyboard focus, as a window manager would on a click.
-void focus(const std::string& window) { xdotool({"windowfocus", "--sync", window}); }
-
-// OK of the built-in table's dialog: the footer at 194, OK at 199,194 75x23.
-void click_ok(const std::string& window) { xdotool({"mousemove", "--window", window, "236", "205", "click", "1"}); }
 
 class SettingsDialogOverGtk : public ::testing::Test {
  protected:
@@ -134,98 +64,184 @@ class SettingsDialogOverGtk : public ::testing::Test {
     auto server = Xvfb::start(800, 600);
     ASSERT_TRUE(server.has_value()) << server.error();
     xvfb_.emplace(std::move(*server));
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    // Quiet and self-contained: no accessibility bus, no user settings written.
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
+    x_.emplace(xvfb_->display());
+    std::string pattern = (fs::temp_directory_path() / "quillmere-dialog-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    fs::create_directory(folder_ / "dialog");
+    fs::create_directory(folder_ / "xdotool");
+  }
+  void TearDown() override {
+    dialog_.reset();
+    fs::remove_all(folder_);
   }
 
-  // Starts the dialog and waits until it shows.
-  std::string open_dialog(std::vector<std::string> stored = {}) {
-    stored.insert(stored.begin(), SETTINGS_DIALOG_DRIVER);
-    dialog_.emplace(stored);
-    return wait_for_window("^Frostvale Settings$");
+  std::map<std::string, std::string> environment() const {
+    // Quiet and self-contained: no accessibility bus, no user settings written.
+    return {{"DISPLAY", xvfb_->display()}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
+  }
+
+  // Starts the dialog with these stored values and waits until it shows.
+  MappedWindow open_dialog(const std::vector<std::string>& stored = {}) {
+    dialog_.emplace(ProgramRun::start(SETTINGS_DIALOG_DRIVER, stored, folder_ / "dialog", environment()));
+    return wait_for("Frostvale Settings");
+  }
+
+  MappedWindow wait_for(const std::string& title) {
+    auto window = x_->wait_for_window(title, std::chrono::duration_cast<std::chrono::seconds>(patience));
+    if (!window) ADD_FAILURE() << "no window titled " << title;
+    return window.value_or(MappedWindow{});
+  }
+
+  bool wait_until_gone(const std::string& title) {
+    return eventually([&] { return !x_->find_window(title); });
+  }
+
+  // Real X input, as a user gives it.
+  void xdotool(std::vector<std::string> args) {
+    auto run = ProgramRun::start(XDOTOOL, args, folder_ / "xdotool", environment());
+    EXPECT_EQ(run.wait(std::chrono::duration_cast<std::chrono::seconds>(patience)), 0)
+        << "xdotool " << args[0] << ": " << run.standard_error();
+  }
+  void click(const MappedWindow& window, int x, int y) {
+    xdotool({"mousemove", "--window", std::to_string(window.id), std::to_string(x), std::to_string(y), "click",
+             "1"});
+  }
+  // OK of the built-in table's dialog: the footer at 194, OK at 199,194 75x23.
+  void click_ok(const MappedWindow& window) { click(window, 236, 205); }
+
+  // There is no window manager, so nothing gives a window the keyboard focus
+  // by itself: each step that types first focuses the window it types into.
+  void focus(const MappedWindow& window) { x_->focus(window.id); }
+
+  // What the dialog printed once it has ended.
+  std::optional<std::string> result() {
+    if (!dialog_->wait(std::chrono::duration_cast<std::chrono::seconds>(patience))) return std::nullopt;
+    return dialog_->standard_output();
   }
 
   std::optional<Xvfb> xvfb_;
-  std::optional<Child> dialog_;
+  std::optional<XSession> x_;
+  fs::path folder_;
+  std::optional<ProgramRun> dialog_;
 };
 
 TEST_F(SettingsDialogOverGtk, OpensCentredWithFocusOnGlassAndEnterReturnsATypedColour) {
-  const std::string window = open_dialog();
-  ASSERT_FALSE(window.empty());
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
   // 380 x 248 client units at 96 dpi, centred at its first size of 380 x 300.
-  EXPECT_EQ(xdotool({"getwindowgeometry", "--shell", window}).substr(window.size() + 8),
-            "X=210\nY=150\nWIDTH=380\nHEIGHT=248\nSCREEN=0\n");
+  EXPECT_EQ(std::vector<int>({window.x, window.y, int(window.width), int(window.height)}),
+            std::vector<int>({210, 150, 380, 248}));
+  // Drawn by the theme, not left black: the dialog's light backdrop inside its
+  // margin, once GTK has painted it.
+  EXPECT_TRUE(eventually([&] {
+    const auto screen = x_->screenshot();
+    const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
+    return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
+  }));
   focus(window);
   // Space ticks the focused check box; Tab goes on to the dial colour's text box,
   // which takes the typed text in place of its selected one.
   xdotool({"key", "space", "Tab"});
   xdotool({"type", "#123456"});
   xdotool({"key", "Return"});
-  EXPECT_EQ(dialog_->output(), "OK\nfieldcolor=Color((18, 52, 86))\nglass=Boolean(true)\nsnow=Boolean(true)\n");
+  EXPECT_EQ(result(), "OK\nfieldcolor=Color((18, 52, 86))\nglass=Boolean(true)\nsnow=Boolean(true)\n");
+}
+
+TEST_F(SettingsDialogOverGtk, TabGoesRoundTheControlsInCreationOrder) {
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
+  focus(window);
+  // From "Glass" past the dial row, "Falling snow", OK and Cancel, round to the
+  // background colour's text box; Shift+Tab goes back round the other way to
+  // "Glass", which space then ticks, and Enter on a check box is OK.
+  xdotool({"key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
+  xdotool({"type", "#111111"});
+  xdotool({"key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
+  xdotool({"key", "space", "Return"});
+  EXPECT_EQ(result(), "OK\nbackgroundcolor=Color((17, 17, 17))\nglass=Boolean(true)\nsnow=Boolean(true)\n");
 }
 
 TEST_F(SettingsDialogOverGtk, EscapeReturnsNothing) {
-  const std::string window = open_dialog({"glass=true"});
-  ASSERT_FALSE(window.empty());
+  const MappedWindow window = open_dialog({"glass=true"});
+  ASSERT_NE(window.id, 0u);
   focus(window);
   xdotool({"key", "space", "Escape"});
-  EXPECT_EQ(dialog_->output(), "Cancelled\n");
+  EXPECT_EQ(result(), "Cancelled\n");
+}
+
+TEST_F(SettingsDialogOverGtk, TheCloseBoxReturnsNothing) {
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
+  x_->close_window(window.id);
+  EXPECT_EQ(result(), "Cancelled\n");
 }
 
 TEST_F(SettingsDialogOverGtk, BadColourShowsTheMessageBoxAndKeepsTheDialogOpen) {
-  const std::string window = open_dialog();
-  ASSERT_FALSE(window.empty());
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
   focus(window);
   xdotool({"key", "Tab"});
   xdotool({"type", "red"});
   xdotool({"key", "Return"});
   // The message box has the row's label as its caption.
-  const std::string message_box = wait_for_window("^Dial color:$");
-  ASSERT_FALSE(message_box.empty());
+  const MappedWindow message_box = wait_for("Dial color:");
+  ASSERT_NE(message_box.id, 0u);
   focus(message_box);
   xdotool({"key", "Return"});
-  ASSERT_TRUE(wait_until_gone("^Dial color:$"));
-  EXPECT_FALSE(xdotool({"search", "--onlyvisible", "--name", "^Frostvale Settings$"}).empty());
+  ASSERT_TRUE(wait_until_gone("Dial color:"));
+  EXPECT_TRUE(x_->find_window("Frostvale Settings").has_value());
   // The focus is back in the dial colour's text box.
   focus(window);
   xdotool({"key", "ctrl+a"});
   xdotool({"type", "#00ff00"});
   xdotool({"key", "Return"});
-  EXPECT_EQ(dialog_->output(), "OK\nfieldcolor=Color((0, 255, 0))\nglass=Boolean(false)\nsnow=Boolean(true)\n");
+  EXPECT_EQ(result(), "OK\nfieldcolor=Color((0, 255, 0))\nglass=Boolean(false)\nsnow=Boolean(true)\n");
 }
 
 TEST_F(SettingsDialogOverGtk, ChooseOpensThePickerAtBlackAndTheConfirmedColourFillsTheRow) {
-  const std::string window = open_dialog();
-  ASSERT_FALSE(window.empty());
-  // The dial colour's "Choose..." button: the row at 97, its button at 131,116 75x23.
-  xdotool({"mousemove", "--window", window, "168", "127", "click", "1"});
-  const std::string picker = wait_for_window("^Color$");
-  ASSERT_FALSE(picker.empty());
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
+  // The dial colour's "Choose...": the row at 97, its button at 131,116 75x23.
+  click(window, 168, 127);
+  const MappedWindow picker = wait_for("Color");
+  ASSERT_NE(picker.id, 0u);
   focus(picker);
   xdotool({"key", "Return"});
-  ASSERT_TRUE(wait_until_gone("^Color$"));
+  ASSERT_TRUE(wait_until_gone("Color"));
   // Clicked, "Choose..." has the focus, and Enter would press it again: OK by mouse.
   click_ok(window);
   // Black differs from the dial's default, so it is stored.
-  EXPECT_EQ(dialog_->output(), "OK\nfieldcolor=Color((0, 0, 0))\nglass=Boolean(false)\nsnow=Boolean(true)\n");
+  EXPECT_EQ(result(), "OK\nfieldcolor=Color((0, 0, 0))\nglass=Boolean(false)\nsnow=Boolean(true)\n");
 }
 
 TEST_F(SettingsDialogOverGtk, DefaultButtonPutsTheDefaultBackOnAClick) {
-  const std::string window = open_dialog({"backgroundcolor=#123456"});
-  ASSERT_FALSE(window.empty());
-  // The background colour's "Default" button at 213,43 75x23.
-  xdotool({"mousemove", "--window", window, "250", "54", "click", "1"});
+  const MappedWindow window = open_dialog({"backgroundcolor=#123456"});
+  ASSERT_NE(window.id, 0u);
+  // The background colour's "Default" at 213,43 75x23.
+  click(window, 250, 54);
   click_ok(window);
-  EXPECT_EQ(dialog_->output(), "OK\nglass=Boolean(false)\nsnow=Boolean(true)\n");
+  EXPECT_EQ(result(), "OK\nglass=Boolean(false)\nsnow=Boolean(true)\n");
+}
+
+TEST_F(SettingsDialogOverGtk, LayoutFollowsTheScreensFontResolution) {
+  set_screen_resources(xvfb_->display(), "Xft.dpi:\t144\n");
+  const MappedWindow window = open_dialog();
+  ASSERT_NE(window.id, 0u);
+  // 1.5 times 380 x 248, centred at 1.5 times 380 x 300.
+  EXPECT_EQ(std::vector<int>({window.x, window.y, int(window.width), int(window.height)}),
+            std::vector<int>({115, 75, 570, 372}));
+  // Still a working dialog: OK where the scaled layout puts it.
+  click(window, 354, 307);
+  EXPECT_EQ(result(), "OK\nglass=Boolean(false)\nsnow=Boolean(true)\n");
 }
 
 TEST_F(SettingsDialogOverGtk, WithoutADisplayTheToolkitsErrorComesBack) {
-  setenv("DISPLAY", ":65000", 1);
-  Child dialog({SETTINGS_DIALOG_DRIVER});
-  EXPECT_EQ(dialog.output(), "Error: GTK cannot open the display :65000\n");
-  EXPECT_EQ(dialog.exit_code(), 1);
+  auto environment = this->environment();
+  environment["DISPLAY"] = ":65000";
+  dialog_.emplace(ProgramRun::start(SETTINGS_DIALOG_DRIVER, {}, folder_ / "dialog", environment));
+  EXPECT_EQ(dialog_->wait(std::chrono::duration_cast<std::chrono::seconds>(patience)), 1);
+  EXPECT_EQ(dialog_->standard_output(), "Error: GTK cannot open the display :65000\n");
 }
 
 }  // namespace
