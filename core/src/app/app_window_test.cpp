@@ -1,6 +1,6 @@
 // The App in a real clock window under the test's own X server, driven by real
-// X input (xdotool). The GPU is made unavailable, so the window shows the
-// message page; the exit rules do not depend on what is drawn.
+// X input (xdotool). Most runs make the GPU unavailable, so that the window
+// shows the message page at once; the exit rules do not depend on what is drawn.
 
 #include <gtest/gtest.h>
 
@@ -38,19 +38,26 @@ class ClockWindow : public ::testing::Test {
     fs::create_directories(folder_);
   }
 
-  std::map<std::string, std::string> environment() const {
-    return {{"DISPLAY", xvfb_->display()},
-            {"QUILLMERE_LOG", "info"},
-            {"QUILLMERE_LOG_STYLE", "never"},
-            // No Vulkan driver at all: the View falls back to the message page.
-            {"VK_DRIVER_FILES", "/nonexistent/icd.json"},
-            {"VK_ICD_FILENAMES", "/nonexistent/icd.json"}};
+  enum class Gpu { Unavailable, Lavapipe };
+
+  std::map<std::string, std::string> environment(Gpu gpu) const {
+    std::map<std::string, std::string> variables{
+        {"DISPLAY", xvfb_->display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}};
+    if (gpu == Gpu::Unavailable) {
+      // No Vulkan driver at all: the View falls back to the message page.
+      variables["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
+      variables["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
+    } else {
+      variables["QUILLMERE_LOG"] = "info,quillmere_core::renderer::svg::loading=debug";
+      variables["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation";
+    }
+    return variables;
   }
 
-  ProgramRun start_clock(const std::vector<std::string>& arguments) {
+  ProgramRun start_clock(const std::vector<std::string>& arguments, Gpu gpu = Gpu::Unavailable) {
     fs::path folder = folder_ / ("run" + std::to_string(runs_++));
     fs::create_directories(folder);
-    return ProgramRun::start(APP_DRIVER, arguments, folder, environment());
+    return ProgramRun::start(APP_DRIVER, arguments, folder, environment(gpu));
   }
 
   // Real input through the X server's test extension; one xdotool run per call
@@ -65,10 +72,10 @@ class ClockWindow : public ::testing::Test {
   // Waits for the clock window to be visible; it is shown only once a frame has
   // been drawn, and the log line of that frame is written before the window is
   // asked to show.
-  void wait_until_shown(ProgramRun& run) {
+  void wait_until_shown(ProgramRun& run, std::string_view first_frame_line = "First frame rendered") {
     auto window = x_->wait_for_window("Quillmere", limit);
     ASSERT_TRUE(window.has_value()) << run.standard_error();
-    EXPECT_NE(run.standard_error().find("First frame rendered"), std::string::npos) << run.standard_error();
+    EXPECT_NE(run.standard_error().find(first_frame_line), std::string::npos) << run.standard_error();
   }
 
   // The run's "Exiting: ..." reasons once it has ended with exit code 0.
@@ -186,6 +193,15 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines";
   xdotool({"key", "Escape"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+}
+
+TEST_F(ClockWindow, WithAGpuTheWindowAppearsAfterTheFirstLoadingFrameAndAKeyEndsTheRun) {
+  auto run = start_clock({"--fullscreen", "--builtin"}, Gpu::Lavapipe);
+  wait_until_shown(run, "Loading indicator frame presented");
+  xdotool({"key", "Return"});
+  EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+  EXPECT_EQ(run.standard_error().find("Validation"), std::string::npos) << run.standard_error();
+  EXPECT_EQ(run.standard_output().find("Validation"), std::string::npos) << run.standard_output();
 }
 
 TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow) {
