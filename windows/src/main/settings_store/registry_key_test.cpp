@@ -10,20 +10,14 @@
 
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "platform/win32/utf16.hpp"
 #include "windows/src/main/settings_store/registry_key.hpp"
 
 namespace {
 
 using namespace quillmere_windows::settings_store;
 
-std::vector<std::uint8_t> bytes_of(std::u16string_view units) {
-  std::vector<std::uint8_t> bytes;
-  for (char16_t unit : units) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+std::vector<std::uint8_t> bytes_of(const std::u16string& units) { return quillmere_platform::win32::utf16le_bytes(units); }
 
 // An ASCII name as the system functions take it.
 std::basic_string<WCHAR> system_name(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }

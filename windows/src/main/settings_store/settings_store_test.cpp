@@ -12,6 +12,7 @@
 
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "platform/win32/utf16.hpp"
 #include "windows/src/main/settings_store/registry_key.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
 
@@ -26,14 +27,10 @@ struct StoredValue {
   std::vector<std::uint8_t> bytes;
 };
 
-std::vector<std::uint8_t> utf16_bytes(std::u16string_view units) {
-  std::vector<std::uint8_t> bytes;
-  for (char16_t unit : units) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
+using quillmere_platform::win32::utf16le_bytes;
+
+// A registry text with the NULs it is stored with.
+std::vector<std::uint8_t> utf16_bytes(const std::u16string& units) { return utf16le_bytes(units); }
 
 // A REG_SZ as the store writes it: UTF-16 with one closing NUL.
 RegistryValue text_value(std::u16string_view text) {
