@@ -54,6 +54,10 @@ class HandRenderer final : public ElementRenderer {
   std::optional<quillmere_platform::gpu::Buffer> transform_buffer_;
   std::optional<quillmere_platform::gpu::BindGroup> transform_bind_group_;
   HandGeometry geometry_;
+  bool reads_millisecond_ = false;
+  // What the buffer holds: a hand that has not moved since is not written again
+  // (an hour hand stands still for a minute of frames).
+  std::optional<Transform> written_;
 };
 
 // A HandRenderer for a Rotate element; for any other transform the error
