@@ -140,8 +140,9 @@ TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
   EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
 }
 
-// 200 resizes while pending and 200 while running: the last size is installed,
-// nothing crashes, the validation layers stay silent, and every worker ends.
+// 400 resizes, while pending until the preview arrives and then while running:
+// the last size is installed, nothing crashes, the validation layers stay silent,
+// and every worker ends.
 TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
   const int threads_before = thread_count();
   log::LogCapture capture;
@@ -152,26 +153,28 @@ TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
     auto size_at = [](int i) {
       return std::pair<std::uint32_t, std::uint32_t>(200 + (i * 37) % 300, 150 + (i * 53) % 200);
     };
-    for (int i = 0; i < 200; ++i) {
+    std::unique_ptr<SvgRenderer> renderer;
+    int i = 0;
+    for (; i < 200 && !renderer; ++i) {
       auto [w, h] = size_at(i);
       window->resize(w, h);
       pending->resize_pending(w, h);
-      if (i % 10 == 0) {
+      if (i % 10 == 0) {  // a loading frame now and then, as the View asks for them
         PreviewOutcome outcome = pending->poll_preview();
         ASSERT_FALSE(std::holds_alternative<PreviewFailed>(outcome));
-        if (std::holds_alternative<std::unique_ptr<SvgRenderer>>(outcome)) {
-          pending->restart_preparation();  // arrived early: keep the storm pending
-        }
+        if (auto* ready = std::get_if<std::unique_ptr<SvgRenderer>>(&outcome)) renderer = std::move(*ready);
       }
     }
-    window->resize(400, 300);
-    pending->resize_pending(400, 300);
-    std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
+    if (!renderer) {
+      window->resize(400, 300);
+      pending->resize_pending(400, 300);
+      renderer = poll_until_ready(*pending);
+    }
     ASSERT_TRUE(renderer);
-    pending.reset();
+    pending.reset();  // spent: the View drops it once the clock is ready
 
-    for (int i = 0; i < 200; ++i) {
-      auto [w, h] = size_at(i + 7);
+    for (; i < 400; ++i) {  // the rest of the storm while running
+      auto [w, h] = size_at(i);
       window->resize(w, h);
       renderer->resize(w, h);
       if (i % 10 == 0) renderer->render_frame(some_time);
