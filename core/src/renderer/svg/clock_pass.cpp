@@ -36,7 +36,9 @@ void record_clock_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& tar
     if (i < layers.size() && layers[i]) {
       const LayerTexture& layer = *layers[i];
       std::optional<WindowRect> reach;
-      if (scissored && layer.visible) reach = window_rect_of(*layer.visible, placement.drawn, placement.window);
+      if (scissored && layer.visible) {
+        reach = window_rect_of(quad_rect_of(*layer.visible), placement.drawn, placement.window);
+      }
       // A layer whose texels are all transparent, or land outside the window, changes nothing.
       if (!scissored || reach) {
         if (scissored) scissor_to(pass, *reach, placement.window);
@@ -47,9 +49,12 @@ void record_clock_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& tar
     }
     element::ElementRenderer& renderer = *elements[i];
     if (scissored) {
-      std::optional<WindowRect> reach = renderer.coverage();
-      if (reach && (reach->width == 0 || reach->height == 0)) continue;  // it draws nothing anywhere
-      scissor_to(pass, reach.value_or(whole), placement.window);
+      std::optional<WindowRect> reach = whole;  // an element that cannot tell may touch any pixel
+      if (std::optional<QuadRect> part = renderer.coverage()) {
+        reach = window_rect_of(*part, placement.drawn, placement.window);
+      }
+      if (!reach) continue;  // it changes no pixel of the window
+      scissor_to(pass, *reach, placement.window);
     }
     pass.set_pipeline(pipeline_by_index(pipelines, renderer.pipeline()));
     renderer.draw(pass, time);

@@ -35,7 +35,7 @@ PixelMap canvas_with(PixelSize size, WindowRect rect, Rgba colour) {
 // Stands for a moving element: one canvas-sized texture through the Static Pipeline.
 class FakeElement : public element::ElementRenderer {
  public:
-  FakeElement(TextureBinding texture, std::optional<WindowRect> coverage, bool animates, int* updates)
+  FakeElement(TextureBinding texture, std::optional<QuadRect> coverage, bool animates, int* updates)
       : texture_(std::move(texture)), coverage_(coverage), animates_(animates), updates_(updates) {}
   std::expected<void, std::string> prepare(const element::PrepareContext&) override { return {}; }
   void update(const gpu::Queue&, const timing::ClockTime&) override {
@@ -47,11 +47,11 @@ class FakeElement : public element::ElementRenderer {
   }
   bool animates() const override { return animates_; }
   std::uint8_t pipeline() const override { return 0; }
-  std::optional<WindowRect> coverage() const override { return coverage_; }
+  std::optional<QuadRect> coverage() const override { return coverage_; }
 
  private:
   TextureBinding texture_;
-  std::optional<WindowRect> coverage_;
+  std::optional<QuadRect> coverage_;
   bool animates_;
   int* updates_;
 };
@@ -66,7 +66,7 @@ class RendererTest : public GpuTest {
  protected:
   struct Scene {
     std::vector<std::optional<PixelMap>> layers;
-    std::vector<std::pair<PixelMap, std::optional<WindowRect>>> elements;
+    std::vector<std::pair<PixelMap, std::optional<QuadRect>>> elements;
     bool animates = false;
   };
 
@@ -154,9 +154,9 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     s.layers.push_back(canvas_with(canvas, {0, 0, 80, 80}, {40, 30, 20, 255}));
     s.layers.push_back(canvas_with(canvas, {3, 60, 7, 9}, {0, 60, 0, 128}));  // half-transparent
     s.layers.push_back(PixelMap::create(80, 80));                            // all transparent
-    s.elements.push_back({canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), WindowRect{29, 19, 13, 13}});
+    s.elements.push_back({canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
     s.elements.push_back({canvas_with(canvas, {50, 5, 20, 3}, {90, 0, 0, 90}), std::nullopt});
-    s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), WindowRect{0, 0, 0, 0}});  // covers nothing
+    s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), QuadRect{}});  // covers nothing
     return s;
   };
   std::vector<std::uint8_t> pixels[2];

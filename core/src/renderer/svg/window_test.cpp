@@ -11,6 +11,7 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
+#include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
 #include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -25,22 +26,7 @@ using quillmere_platform::gpu::test_support::SdlWindow;
 using quillmere_platform::gpu::test_support::Xvfb;
 using Rgb = std::array<int, 3>;
 
-// The test's SDL window as the renderers see a window.
-class TestWindow : public quillmere_platform::window::Window {
- public:
-  TestWindow(SdlWindow window, std::uint32_t width, std::uint32_t height)
-      : window_(std::move(window)), size_{width, height} {}
-  quillmere_platform::window::InnerSize inner_size() const override { return size_; }
-  gpu::XlibWindowHandle native_handle() const override { return window_.handle(); }
-  void resize(std::uint32_t width, std::uint32_t height) {
-    window_.resize(static_cast<int>(width), static_cast<int>(height));
-    size_ = {width, height};
-  }
-
- private:
-  SdlWindow window_;
-  quillmere_platform::window::InnerSize size_;
-};
+using TestWindow = test_support::SdlClockWindow;
 
 // A 100 x 100 face on a #336699 background: a grey disc with a turning hand.
 const std::string face =
@@ -140,8 +126,9 @@ TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
   EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
 }
 
-// 200 resizes while pending and 200 while running: the last size is installed,
-// nothing crashes, the validation layers stay silent, and every worker ends.
+// 400 resizes, while pending until the preview arrives and then while running:
+// the last size is installed, nothing crashes, the validation layers stay silent,
+// and every worker ends.
 TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
   const int threads_before = thread_count();
   log::LogCapture capture;
@@ -152,26 +139,28 @@ TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
     auto size_at = [](int i) {
       return std::pair<std::uint32_t, std::uint32_t>(200 + (i * 37) % 300, 150 + (i * 53) % 200);
     };
-    for (int i = 0; i < 200; ++i) {
+    std::unique_ptr<SvgRenderer> renderer;
+    int i = 0;
+    for (; i < 200 && !renderer; ++i) {
       auto [w, h] = size_at(i);
       window->resize(w, h);
       pending->resize_pending(w, h);
-      if (i % 10 == 0) {
+      if (i % 10 == 0) {  // a loading frame now and then, as the View asks for them
         PreviewOutcome outcome = pending->poll_preview();
         ASSERT_FALSE(std::holds_alternative<PreviewFailed>(outcome));
-        if (std::holds_alternative<std::unique_ptr<SvgRenderer>>(outcome)) {
-          pending->restart_preparation();  // arrived early: keep the storm pending
-        }
+        if (auto* ready = std::get_if<std::unique_ptr<SvgRenderer>>(&outcome)) renderer = std::move(*ready);
       }
     }
-    window->resize(400, 300);
-    pending->resize_pending(400, 300);
-    std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
+    if (!renderer) {
+      window->resize(400, 300);
+      pending->resize_pending(400, 300);
+      renderer = poll_until_ready(*pending);
+    }
     ASSERT_TRUE(renderer);
-    pending.reset();
+    pending.reset();  // spent: the View drops it once the clock is ready
 
-    for (int i = 0; i < 200; ++i) {
-      auto [w, h] = size_at(i + 7);
+    for (; i < 400; ++i) {  // the rest of the storm while running
+      auto [w, h] = size_at(i);
       window->resize(w, h);
       renderer->resize(w, h);
       if (i % 10 == 0) renderer->render_frame(some_time);

@@ -76,6 +76,7 @@ std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& con
                                      : metadata::Point{0.5f, 0.5f};
   geometry_.aspect = static_cast<float>(map->width) / static_cast<float>(map->height);
 
+  visible_ = visible_texels(*map);
   texture_ = std::move(texture);
   transform_buffer_ = std::move(buffer);
   transform_bind_group_ = std::move(bind_group);
@@ -90,6 +91,16 @@ void HandRenderer::update(const gpu::Queue& queue, const timing::ClockTime& time
   if (written_ && std::ranges::equal(bytes, std::as_bytes(std::span(&*written_, 1)))) return;
   queue.write_buffer(*transform_buffer_, 0, bytes);
   written_ = transform;
+}
+
+std::optional<QuadRect> HandRenderer::coverage() const {
+  if (!texture_ || !written_) return std::nullopt;
+  if (!visible_) return QuadRect{};
+  const Transform& t = *written_;
+  return quad_rect_of(*visible_, SampleTransform{{t.matrix[0][0], t.matrix[0][1], t.matrix[1][0], t.matrix[1][1]},
+                                                 {t.matrix[3][0], t.matrix[3][1]},
+                                                 {t.pivot[0], t.pivot[1]},
+                                                 t.pivot[2]});
 }
 
 void HandRenderer::draw(gpu::RenderPass& pass, const timing::ClockTime&) {
