@@ -46,7 +46,7 @@ void GpuTest::SetUp() {
 }
 
 std::vector<std::string> GpuTest::messages() {
-  if (gpu.device.valid()) gpu.device.poll(true);
+  if (gpu.device.valid()) gpu.device.poll(PollWait::UntilIdle);
   return gpu.log->take();
 }
 
