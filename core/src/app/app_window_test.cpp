@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "core/src/app/testing/map_watch.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -105,6 +106,9 @@ TEST_F(ClockWindow, FullScreenEndsOnAMoveOfMoreThanTenPixelsFromTheFirstCursorEv
   {
     auto run = start_clock({"--fullscreen", "--builtin"});
     wait_until_shown(run);
+    auto window = x_->find_window("Quillmere");
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(std::tie(window->x, window->y, window->width, window->height), std::tuple(0, 0, 1024u, 768u));
     // Exactly 10 pixels away (6 right, 8 down) and back: the key that follows
     // is what ends the run.
     xdotool({"mousemove", "406", "308", "mousemove", "394", "292", "key", "a"});
