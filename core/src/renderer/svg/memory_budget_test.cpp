@@ -10,8 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
+#include "core/src/renderer/svg/offscreen_clock.hpp"
+#include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -150,6 +153,66 @@ TEST(MemoryBudget, ReckonsEachTextureAPreparationMakes) {
   EXPECT_EQ(reckoned.count, layers + 1 + 3 + 3 + 2 + 1);
   EXPECT_NEAR(static_cast<double>(reckoned.bytes), static_cast<double>((layers + 1 + 6) * canvas + 2 * glyph),
               2.0 * 4 * 2 * (80 * 5 + 40 * 5));  // a pixel's rounding on each edge of the two glyphs
+}
+
+// A running clock keeps what it draws when a later look or a new size would go
+// over the budget, with the renderer's own warning lines.
+class RunningClockTest : public ::testing::Test {
+ protected:
+  // 70 hands: 141 canvases, 50 MB at 300 x 300 and 4.7 GB at 3000 x 3000.
+  std::expected<OffscreenClock, std::string> start(std::string_view size_formula, PixelSize size) {
+    std::string text = interleaved_hands(70);
+    text.replace(text.find("<quillmere>"), 11, fmt::format(R"(<quillmere size="{}">)", size_formula));
+    GpuOptions options;
+    options.instance.validation = true;
+    options.instance.on_validation_message = [log = log](const quillmere_platform::gpu::ValidationMessage& m) {
+      log->add("validation: " + m.text);
+    };
+    options.device_errors = [log = log](const quillmere_platform::gpu::Error& e) { log->add("device error: " + e.message); };
+    return make_offscreen_clock(text, {}, at_minute(8), size, DrawScissor::ToCoverage, options);
+  }
+  static timing::ClockTime at_minute(int minute) { return *timing::ClockTime::from_fields(2026, 12, 16, 10, minute, 2, 0); }
+  static std::vector<std::string> warnings(const log::LogCapture& capture) {
+    std::vector<std::string> lines;
+    for (const auto& line : capture.lines()) {
+      if (line.level == log::Level::Warn) lines.push_back(line.message);
+    }
+    return lines;
+  }
+  void TearDown() override { EXPECT_EQ(log->take(), std::vector<std::string>{}); }
+
+  std::shared_ptr<quillmere_platform::gpu::test_support::MessageLog> log =
+      std::make_shared<quillmere_platform::gpu::test_support::MessageLog>();
+};
+
+TEST_F(RunningClockTest, AResizeOverTheBudgetKeepsTheStretchedDrawing) {
+  auto clock = start("100", {200, 200});
+  ASSERT_TRUE(clock.has_value()) << clock.error();
+  log::LogCapture capture;
+  clock->renderer->resize(3000, 3000);
+  EXPECT_EQ(warnings(capture), std::vector<std::string>{"The clock stays stretched to the new size: The face needs "
+                                                        "4.7 GB of textures at 3000x3000; the limit is 2 GB"});
+  EXPECT_EQ(clock->renderer->next_wakeup(), std::nullopt) << "no resize preparation runs";
+  const int presents = clock->target->present_count();
+  clock->renderer->render_frame(at_minute(8));
+  EXPECT_EQ(clock->target->present_count(), presents + 1);
+  auto frame = clock->read_frame();
+  ASSERT_TRUE(frame.has_value()) << frame.error();
+  EXPECT_EQ(frame->width, 3000u);  // the old drawing, stretched to the new window
+}
+
+TEST_F(RunningClockTest, ALaterLookOverTheBudgetKeepsTheLookDrawn) {
+  // A tenth of the window until half past, then all of it.
+  auto clock = start("if($minute lt 30, 10, 100)", {3000, 3000});
+  ASSERT_TRUE(clock.has_value()) << clock.error();
+  log::LogCapture capture;
+  clock->renderer->render_frame(at_minute(31));
+  clock->renderer->render_frame(at_minute(32));  // the values of the refused look are kept: no second try
+  EXPECT_EQ(warnings(capture), std::vector<std::string>{"The clock keeps its look: The face needs 4.7 GB of "
+                                                        "textures at 3000x3000; the limit is 2 GB"});
+  for (const auto& line : capture.lines()) {
+    EXPECT_NE(line.message, "The style of the clock changed, drawing it again");
+  }
 }
 
 }  // namespace
