@@ -10,9 +10,12 @@
 // Not offered: moving, resizing or showing the window (the event loop does that).
 
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <string>
 
 #include "platform/gpu/gpu.hpp"
+#include "platform/window/software_surface.hpp"
 
 namespace quillmere_platform::window {
 
@@ -29,6 +32,11 @@ class Window {
   virtual InnerSize inner_size() const = 0;
   // The native X11 display and window, for a GPU surface.
   virtual quillmere_platform::gpu::XlibWindowHandle native_handle() const = 0;
+  // A software framebuffer on the window, for drawing without a GPU. A window
+  // that has none says so.
+  virtual std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_software_surface() {
+    return std::unexpected(std::string("this window has no software framebuffer"));
+  }
 };
 
 using SharedWindow = std::shared_ptr<Window>;

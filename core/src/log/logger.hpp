@@ -4,6 +4,7 @@
 // from the environment), may swap the output, and installs it once.
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ public:
 };
 
 std::unique_ptr<LogOutput> stderr_output();
+
+// The file at `path`, created when missing and emptied when present; every line is
+// written to it at once. Others may read, write or delete the file meanwhile. The
+// error is the system's text, such as "No such file or directory".
+std::expected<std::unique_ptr<LogOutput>, std::string> file_output(const std::string& path);
 
 struct LoggerConfig {
     LogFilter filter;

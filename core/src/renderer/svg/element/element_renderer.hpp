@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "core/src/metadata/clock_metadata.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/pixel_size.hpp"
+#include "core/src/renderer/svg/texel_rect.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/timing/clock_time.hpp"
 #include "platform/gpu/gpu.hpp"
@@ -63,6 +65,11 @@ class ElementRenderer {
   virtual bool animates() const = 0;
   // 0 the Static Pipeline, 1 the Dynamic Pipeline, 2 the Fade Pipeline.
   virtual std::uint8_t pipeline() const = 0;
+  // Main thread, after `update`: the window pixels that `draw` can change now (where
+  // its texture's non-transparent texels land, `window_rect_of` in texel_rect.hpp),
+  // or none when it cannot tell. The clock pass scissors the draw to it, so that
+  // only pixels a texture can cover are shaded; the picture stays the same.
+  virtual std::optional<WindowRect> coverage() const { return std::nullopt; }
 };
 
 // The renderer for a moving element: a hand for a Rotate, a sprite for a Sprite

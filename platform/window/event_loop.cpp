@@ -1,0 +1,322 @@
+#include "platform/window/event_loop.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/window/sdl_software_surface.hpp"
+#include "platform/window/x_errors.hpp"
+
+namespace quillmere_platform::window {
+
+namespace detail {
+// SDL's video subsystem: started by EventLoop::create, ended when the loop and
+// every window are gone.
+struct Video {
+  ~Video() { SDL_Quit(); }
+};
+}  // namespace detail
+
+namespace {
+
+constexpr std::uint32_t default_width = 800;
+constexpr std::uint32_t default_height = 600;
+
+std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError(); }
+
+Display* x_display(const gpu::XlibWindowHandle& handle) { return static_cast<Display*>(handle.display); }
+
+PhysicalSize physical_size(const WindowSize& size, double scale_factor) {
+  if (const auto* physical = std::get_if<PhysicalSize>(&size)) return *physical;
+  const auto& logical = std::get<LogicalSize>(size);
+  auto scaled = [&](double value) {
+    double pixels = std::round(value * scale_factor);
+    if (!(pixels >= 1)) return std::uint32_t{1};
+    return pixels >= 0x7fffffff ? std::uint32_t{0x7fffffff} : static_cast<std::uint32_t>(pixels);
+  };
+  return {scaled(logical.width), scaled(logical.height)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SdlWindow
+
+SdlWindow::SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, gpu::XlibWindowHandle handle)
+    : video_(std::move(video)), window_(window), handle_(handle), id_(SDL_GetWindowID(window)) {}
+
+SdlWindow::~SdlWindow() { SDL_DestroyWindow(window_); }
+
+InnerSize SdlWindow::inner_size() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  return {static_cast<std::uint32_t>(std::max(width, 0)), static_cast<std::uint32_t>(std::max(height, 0))};
+}
+
+gpu::XlibWindowHandle SdlWindow::native_handle() const { return handle_; }
+
+std::expected<std::unique_ptr<SoftwareSurface>, std::string> SdlWindow::create_software_surface() {
+  return create_sdl_software_surface(shared_from_this(), window_);
+}
+
+void SdlWindow::set_visible(bool visible) {
+  if (visible) {
+    SDL_ShowWindow(window_);
+    take_keyboard_state();
+  } else {
+    SDL_HideWindow(window_);
+  }
+}
+
+void SdlWindow::set_borderless_fullscreen() {
+  int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds;
+  if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindow::take_keyboard_state() {
+  std::array<char, 32> keys{};
+  XQueryKeymap(x_display(handle_), keys.data());
+  std::array<std::uint8_t, 32> map;
+  for (std::size_t i = 0; i < keys.size(); ++i) map[i] = static_cast<std::uint8_t>(keys[i]);
+  held_keys_.take_keyboard_state(map);
+}
+
+// ---------------------------------------------------------------- ActiveEventLoop
+
+std::expected<std::shared_ptr<SdlWindow>, std::string> ActiveEventLoop::create_window(
+    const WindowAttributes& attributes) {
+  auto primary = primary_monitor();
+  double scale = primary ? primary->scale_factor : 1.0;
+  PhysicalSize size = attributes.inner_size ? physical_size(*attributes.inner_size, scale)
+                                            : PhysicalSize{default_width, default_height};
+  if (size.width == 0 || size.height == 0 || size.width > 0x7fffffff || size.height > 0x7fffffff) {
+    return std::unexpected("a window of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                           " pixels cannot be made");
+  }
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!attributes.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  int x = attributes.position && !attributes.parent ? attributes.position->x : SDL_WINDOWPOS_UNDEFINED;
+  int y = attributes.position && !attributes.parent ? attributes.position->y : SDL_WINDOWPOS_UNDEFINED;
+  SDL_Window* window = SDL_CreateWindow(attributes.title.c_str(), x, y, static_cast<int>(size.width),
+                                        static_cast<int>(size.height), flags);
+  if (!window) return std::unexpected(sdl_error("the window cannot be made"));
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_DestroyWindow(window);
+    return std::unexpected(std::string("the window is not an X11 window"));
+  }
+  gpu::XlibWindowHandle handle{info.info.x11.display, info.info.x11.window};
+  auto result = std::shared_ptr<SdlWindow>(new SdlWindow(video_, window, handle));
+
+  if (attributes.parent) {
+    // SDL's own window moved into the parent, rather than a foreign window
+    // handed to SDL: SDL then keeps reporting its resizes and key events.
+    Display* display = x_display(handle);
+    clear_x_error();
+    auto position = attributes.position.value_or(PhysicalPosition{});
+    XReparentWindow(display, handle.window, static_cast<::Window>(*attributes.parent), position.x, position.y);
+    XSync(display, False);
+    if (auto code = last_x_error()) {
+      return std::unexpected("the window cannot be made a child of the window " +
+                             std::to_string(*attributes.parent) + " (X error " + std::to_string(*code) + ")");
+    }
+  }
+  if (attributes.visible) result->set_visible(true);
+  windows_.push_back(result);
+  return result;
+}
+
+std::vector<Monitor> ActiveEventLoop::available_monitors() const {
+  std::vector<Monitor> monitors;
+  int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    const char* name = SDL_GetDisplayName(i);
+    monitors.push_back({name ? name : "", {bounds.x, bounds.y},
+                        {static_cast<std::uint32_t>(bounds.w), static_cast<std::uint32_t>(bounds.h)}, 1.0});
+  }
+  return monitors;
+}
+
+std::optional<Monitor> ActiveEventLoop::primary_monitor() const {
+  auto monitors = available_monitors();
+  if (monitors.empty()) return std::nullopt;
+  return monitors.front();
+}
+
+// ---------------------------------------------------------------- EventLoop
+
+std::expected<EventLoop, std::string> EventLoop::create() {
+  const char* display = std::getenv("DISPLAY");
+  // Without a display SDL would quietly fall back to an offscreen driver that
+  // shows nothing and has no Vulkan.
+  if (!display || !*display) return std::unexpected(std::string("no X display: DISPLAY is not set"));
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // The message page draws through SDL's window surface, which otherwise may
+  // become a texture of an SDL renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Closing the window is an event for the handler, not a quit of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A screen saver must not keep the system's own one from starting over it.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(sdl_error("cannot open the X display"));
+  auto video = std::make_shared<detail::Video>();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") {
+    return std::unexpected("SDL chose the video driver " + std::string(driver ? driver : "(none)") +
+                           " instead of X11");
+  }
+  catch_x_errors();
+  // The raw X events carry what SDL's own events cannot tell: which key events
+  // came from the server, and that a window was destroyed.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  return EventLoop(std::unique_ptr<ActiveEventLoop>(new ActiveEventLoop(std::move(video))));
+}
+
+EventLoop::EventLoop(EventLoop&&) noexcept = default;
+EventLoop& EventLoop::operator=(EventLoop&&) noexcept = default;
+EventLoop::~EventLoop() = default;
+
+std::expected<void, std::string> EventLoop::run(ApplicationHandler& handler) {
+  if (has_run_) return std::unexpected(std::string("the event loop has run already"));
+  has_run_ = true;
+  ActiveEventLoop& loop = *active_;
+  handler.resumed(loop);
+  while (!loop.exiting()) {
+    dispatch_pending_events(handler);
+    if (loop.exiting()) break;
+    deliver_redraws(handler);
+    if (loop.exiting()) break;
+    handler.about_to_wait(loop);
+    if (loop.exiting()) break;
+    if (!redraw_pending()) sleep();
+  }
+  return {};
+}
+
+namespace {
+
+std::shared_ptr<SdlWindow> find_window(std::vector<std::weak_ptr<SdlWindow>>& windows, auto matches) {
+  std::erase_if(windows, [](const auto& weak) { return weak.expired(); });
+  for (auto& weak : windows) {
+    if (auto window = weak.lock(); window && matches(*window)) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
+  ActiveEventLoop& loop = *active_;
+  SDL_Event event;
+  while (!loop.exiting() && SDL_PollEvent(&event)) {
+    auto by_id = [&](Uint32 id) {
+      return find_window(loop.windows_, [id](const SdlWindow& window) { return window.id() == id; });
+    };
+    auto send = [&](const std::shared_ptr<SdlWindow>& window, const WindowEvent& window_event) {
+      if (window) handler.window_event(loop, window->id(), window_event);
+    };
+    switch (event.type) {
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          auto window = by_id(event.window.windowID);
+          if (window) {
+            auto size = window->inner_size();
+            send(window, Resized{size.width, size.height});
+          }
+        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          send(by_id(event.window.windowID), CloseRequested{});
+        }
+        break;
+      case SDL_QUIT:  // a signal such as SIGTERM or SIGINT
+        for (auto& weak : loop.windows_) send(weak.lock(), CloseRequested{});
+        break;
+      case SDL_SYSWMEVENT: {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        auto by_x_window = [&](unsigned long x_window) {
+          return find_window(loop.windows_,
+                             [x_window](const SdlWindow& window) { return window.handle_.window == x_window; });
+        };
+        if (x.type == KeyPress || x.type == KeyRelease) {
+          auto window = by_x_window(x.xkey.window);
+          if (!window) break;
+          bool pressed = x.type == KeyPress;
+          bool synthetic = pressed ? window->held_keys_.press_is_synthetic(x.xkey.keycode)
+                                   : window->held_keys_.release_is_synthetic(x.xkey.keycode);
+          send(window, KeyboardInput{pressed ? KeyboardInput::State::Pressed : KeyboardInput::State::Released,
+                                     x.xkey.keycode, synthetic});
+        } else if (x.type == FocusIn) {
+          if (auto window = by_x_window(x.xfocus.window)) window->take_keyboard_state();
+        } else if (x.type == DestroyNotify && x.xdestroywindow.window == x.xdestroywindow.event) {
+          send(by_x_window(x.xdestroywindow.window), Destroyed{});
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        send(by_id(event.motion.windowID), CursorMoved{double(event.motion.x), double(event.motion.y)});
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        send(by_id(event.button.windowID), MouseInput{});
+        break;
+      case SDL_MOUSEWHEEL:
+        send(by_id(event.wheel.windowID), MouseWheel{});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        send(by_id(event.tfinger.windowID), Touch{});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void EventLoop::deliver_redraws(ApplicationHandler& handler) {
+  ActiveEventLoop& loop = *active_;
+  auto windows = loop.windows_;
+  for (auto& weak : windows) {
+    auto window = weak.lock();
+    if (!window || !window->redraw_requested_) continue;
+    window->redraw_requested_ = false;
+    handler.window_event(loop, window->id(), RedrawRequested{});
+    if (loop.exiting()) return;
+  }
+}
+
+bool EventLoop::redraw_pending() const {
+  for (const auto& weak : active_->windows_) {
+    if (auto window = weak.lock(); window && window->redraw_requested_) return true;
+  }
+  return false;
+}
+
+void EventLoop::sleep() {
+  const auto& until = active_->wait_until_;
+  if (!until) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
+  auto left = *until - std::chrono::steady_clock::now();
+  if (left <= std::chrono::nanoseconds::zero()) return;
+  // Rounded up: waking a little late is harmless, waking early only costs one
+  // more turn of the loop.
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max())));
+}
+
+}  // namespace quillmere_platform::window

@@ -1,0 +1,140 @@
+#pragma once
+
+// The window and event-loop layer over SDL2 on X11.
+//
+// The host makes one `EventLoop` and runs it with an `ApplicationHandler`: the
+// loop calls `resumed` once when it starts, `window_event` for each event of a
+// window, and `about_to_wait` when it has handled everything pending and is
+// about to sleep. Each call gets the `ActiveEventLoop`, through which the
+// handler makes windows, looks at the monitors, says until when the loop may
+// sleep, and ends the loop. Between events the loop sleeps in the X
+// connection (no timer thread, no polling) until an event arrives, a redraw was
+// requested, or the instant it was told to wait for has come.
+//
+// Owns: the SDL video subsystem, shared with every window it makes (SDL ends
+// when the loop and the last window are gone). Threads: the main thread only;
+// every call here and on a window must come from the thread that made the loop.
+// Not offered: more than one loop per process, running a loop twice, other
+// platforms than X11 (with DISPLAY unset it refuses to start), text input,
+// cursor shapes, window moves and resizes by the program.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window/held_keys.hpp"
+#include "platform/window/shared_window.hpp"
+#include "platform/window/window_attributes.hpp"
+#include "platform/window/window_event.hpp"
+
+struct SDL_Window;
+
+namespace quillmere_platform::window {
+
+using Instant = std::chrono::steady_clock::time_point;
+using WindowId = std::uint32_t;
+
+namespace detail {
+struct Video;
+}
+
+// A window of the loop. Held by reference counting (as a SharedWindow by the
+// renderers); it is destroyed when the last holder lets go.
+class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWindow> {
+ public:
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  InnerSize inner_size() const override;
+  quillmere_platform::gpu::XlibWindowHandle native_handle() const override;
+  std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_software_surface() override;
+
+  WindowId id() const { return id_; }
+  void set_visible(bool visible);
+  // Borderless full screen on the monitor the window is on, at that monitor's
+  // place and size (without a window manager nobody else would resize it).
+  void set_borderless_fullscreen();
+  // Asks for a RedrawRequested event, delivered once the pending events have
+  // been handled; several requests before it are one.
+  void request_redraw() { redraw_requested_ = true; }
+  double scale_factor() const { return 1.0; }
+
+ private:
+  friend class ActiveEventLoop;
+  friend class EventLoop;
+  SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, quillmere_platform::gpu::XlibWindowHandle handle);
+  // The held-over keys start from the keyboard as it is now.
+  void take_keyboard_state();
+
+  std::shared_ptr<detail::Video> video_;
+  SDL_Window* window_ = nullptr;
+  quillmere_platform::gpu::XlibWindowHandle handle_;
+  WindowId id_ = 0;
+  bool redraw_requested_ = false;
+  HeldKeys held_keys_;
+};
+
+// The loop as the handler's callbacks see it.
+class ActiveEventLoop {
+ public:
+  std::expected<std::shared_ptr<SdlWindow>, std::string> create_window(const WindowAttributes& attributes);
+  std::vector<Monitor> available_monitors() const;
+  // SDL lists the X server's primary output first; none without any monitor.
+  std::optional<Monitor> primary_monitor() const;
+
+  // Sleep until an event arrives or the instant has come (an instant in the
+  // past means: do not sleep). Stays in force until changed.
+  void wait_until(Instant instant) { wait_until_ = instant; }
+  // Sleep until an event arrives.
+  void wait() { wait_until_.reset(); }
+  // Ends the loop once the current callback has returned.
+  void exit() { exiting_ = true; }
+  bool exiting() const { return exiting_; }
+
+ private:
+  friend class EventLoop;
+  explicit ActiveEventLoop(std::shared_ptr<detail::Video> video) : video_(std::move(video)) {}
+
+  std::shared_ptr<detail::Video> video_;
+  std::vector<std::weak_ptr<SdlWindow>> windows_;
+  std::optional<Instant> wait_until_;
+  bool exiting_ = false;
+};
+
+class ApplicationHandler {
+ public:
+  virtual ~ApplicationHandler() = default;
+  virtual void resumed(ActiveEventLoop& loop) = 0;
+  virtual void window_event(ActiveEventLoop& loop, WindowId window, const WindowEvent& event) = 0;
+  virtual void about_to_wait(ActiveEventLoop& loop) = 0;
+};
+
+class EventLoop {
+ public:
+  // Connects to the X display named by DISPLAY. Errors: no DISPLAY, a display
+  // that cannot be opened, SDL choosing another video driver than X11.
+  static std::expected<EventLoop, std::string> create();
+  EventLoop(EventLoop&&) noexcept;
+  EventLoop& operator=(EventLoop&&) noexcept;
+  ~EventLoop();
+
+  // Runs until the handler ends the loop. Error: the loop has run already.
+  std::expected<void, std::string> run(ApplicationHandler& handler);
+
+ private:
+  explicit EventLoop(std::unique_ptr<ActiveEventLoop> active) : active_(std::move(active)) {}
+  void dispatch_pending_events(ApplicationHandler& handler);
+  void deliver_redraws(ApplicationHandler& handler);
+  bool redraw_pending() const;
+  void sleep();
+
+  std::unique_ptr<ActiveEventLoop> active_;
+  bool has_run_ = false;
+};
+
+}  // namespace quillmere_platform::window
