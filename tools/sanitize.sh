@@ -56,6 +56,21 @@ nice cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${la
 nice cmake --build "$build_dir"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+if [ "$mode" = address ]; then
+  # The Vulkan loader unloads the driver when an instance is destroyed; the blocks
+  # that the driver's globals still point at then look leaked, and their stacks end
+  # in an unknown module that no suppression can name. Loaded in advance, the
+  # driver stays mapped and the leak check sees those pointers. The driver then
+  # comes before the ASan runtime in the library list, which is harmless here.
+  for icd in /usr/share/vulkan/icd.d/lvp_icd.*.json; do
+    driver=$(sed -n 's/.*"library_path": *"\([^"]*\)".*/\1/p' "$icd" 2>/dev/null || true)
+    if [ -n "$driver" ] && [ -e "$driver" ]; then
+      export LD_PRELOAD="$driver${LD_PRELOAD:+ $LD_PRELOAD}"
+      ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+      break
+    fi
+  done
+fi
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo/tools/lsan-suppressions.txt:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
