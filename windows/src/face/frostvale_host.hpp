@@ -15,7 +15,7 @@ namespace quillmere_windows::face {
 // The registry key of the face's settings and the dialog's title.
 inline constexpr std::string_view face_name = "Frostvale";
 inline constexpr std::string_view version_text = "2.13.0-8";
-inline constexpr std::string_view maker_notice = "Quillmere, an animated clock screen saver.";
+inline constexpr std::string_view maker_notice = "By the Quillmere team";  // fits the footer line
 inline constexpr std::uint64_t update_interval_ms = 1000;
 
 // backgroundcolor, glass, fieldcolor, snow, in this order.

@@ -10,6 +10,7 @@
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/metadata/parser/test_faces.hpp"
+#include "core/src/renderer/svg/layer_cut.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -240,6 +241,47 @@ TEST(BuildLayers, FailedCutLeavesTheWholeFaceAsTheBackground) {
     }
   }
   EXPECT_TRUE(warned);
+}
+
+TEST(BuildLayers, FillPaintsItsGroupsInTheValue) {
+  StyleState state = state_of(metadata::test::face_with(
+      R"~(<option name="backgroundcolor" value="#123456"/><fill id="backdrop" value="$backgroundcolor"/>)~",
+      R"~(<rect id="backdrop" width="100" height="100" fill="#ffffff"/>)~"));
+  LayeredFace face = new_look(build_layers(state, at(10, 0)));
+  EXPECT_TRUE(any_layer_holds(face, R"~(fill="#123456")~"));
+  EXPECT_FALSE(any_layer_holds(face, R"~(fill="#ffffff")~"));
+}
+
+metadata::ClockElement rotate(std::string id, std::optional<std::string> pivot, std::optional<std::string> anchor) {
+  metadata::Rotate transform;
+  transform.pivot = std::move(pivot);
+  if (anchor) transform.orbit = metadata::Orbit{std::move(anchor), std::nullopt};
+  return {std::move(id), transform};
+}
+
+metadata::ClockElement sprite(std::string id, std::string frames, std::optional<std::string> marker) {
+  metadata::Sprite transform;
+  transform.frames = std::move(frames);
+  if (marker) transform.glyphs = metadata::GlyphPlacement{transform.frames, std::move(*marker), std::nullopt, std::nullopt};
+  return {std::move(id), transform};
+}
+
+TEST(LayerCut, ElementsGiveTheirIdsAndMarkersToRemoveAndOneCutPointEach) {
+  const std::vector<metadata::ClockElement> elements = {
+      rotate("hand", "pivot", std::nullopt),   rotate("moon", std::nullopt, "anchor"),
+      sprite("ball", "ball", std::nullopt),    sprite("digit", "d", "digit_at"),
+      rotate("hidden_hand", "hidden_pivot", std::nullopt),
+  };
+  const CutLists lists = cut_lists(elements, {"hidden_hand", "deco"});
+  EXPECT_THAT(lists.remove_ids, testing::ElementsAre("hand", "pivot", "moon", "anchor", "ball", "digit", "digit_at",
+                                                     "hidden_hand", "hidden_pivot", "hidden_hand", "deco"));
+  EXPECT_THAT(lists.remove_prefixes, testing::ElementsAre("ball", "d"));
+  std::vector<std::pair<bool, std::string>> cuts;
+  for (const auto& cut : lists.cut_points) cuts.emplace_back(cut.is_prefix, cut.name);
+  EXPECT_THAT(cuts, testing::ElementsAre(std::pair{false, std::string("hand")}, std::pair{false, std::string("moon")},
+                                         std::pair{true, std::string("ball")},
+                                         std::pair{false, std::string("digit_at")}));
+  EXPECT_EQ(keep_dynamic_records(elements, {"hidden_hand", "deco"}).size(), 4u);
 }
 
 TEST(FitCanvas, FitsLayerZeroIntoTheTarget) {

@@ -16,15 +16,11 @@
 #include "core/src/renderer/svg/background_jobs.hpp"
 #include "core/src/renderer/svg/element_phase.hpp"
 #include "core/src/renderer/svg/preparation_job.hpp"
-#include "platform/gpu/testing/validated_gpu.hpp"
+#include "core/src/renderer/svg/preparation_gpu_test.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
 
-namespace gpu = quillmere_platform::gpu;
-using testing::HasSubstr;
-
-constexpr std::string_view preparation_target = "quillmere_core::renderer::svg::preparation";
 
 // A 100 x 100 drawing filled with one opaque colour.
 std::string square(std::string_view color) {
@@ -34,30 +30,13 @@ std::string square(std::string_view color) {
 
 const std::string broken_svg = "<svg><rect";
 
-bool logged(const log::LogCapture& capture, log::Level level, std::string_view start) {
-  for (const auto& line : capture.lines()) {
-    if (line.level == level && line.target == preparation_target && line.message.starts_with(start)) return true;
-  }
-  return false;
-}
-
-class PreparationTest : public gpu::test_support::GpuTest {
+class PreparationTest : public testing::PreparationGpuTest {
  protected:
-  GpuShared shared() {
-    if (!pipelines_) {
-      pipelines_ = std::make_shared<const PipelineSet>(create_pipeline_set(gpu.device, gpu::TextureFormat::Bgra8Unorm));
-    }
-    return GpuShared{gpu.device, gpu.queue, pipelines_};
-  }
-
   std::unique_ptr<PreparationJob> job_for(std::vector<std::optional<std::string>> layers, PixelSize window,
                                           float size_factor = 1.0f) {
     return new_preparation_job(shared(), layers.empty() || !layers[0] ? broken_svg : *layers[0], layers, {}, window,
                                size_factor);
   }
-
- private:
-  std::shared_ptr<const PipelineSet> pipelines_;
 };
 
 TEST_F(PreparationTest, SizesFollowTheWindowAndTheSizeFactor) {
@@ -80,7 +59,7 @@ TEST_F(PreparationTest, SizesFollowTheWindowAndTheSizeFactor) {
     EXPECT_EQ(job->elements.target_size, c.target) << c.window.width;
     EXPECT_EQ(job->elements.canvas_size, c.canvas) << c.window.width;
     EXPECT_EQ(job->preview_size, c.preview) << c.window.width;
-    EXPECT_TRUE(logged(capture, log::Level::Debug,
+    EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug,
                        fmt::format("Preparing the clock for {}x{}...", c.window.width, c.window.height)));
   }
 }
@@ -118,8 +97,8 @@ TEST_F(PreparationTest, JobCancelledBeforeItsFirstStepSendsNothingAndDrawsNothin
   // A layer that would stop the worker if it were drawn.
   run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), std::make_shared<std::atomic<bool>>(true));
   EXPECT_EQ(receiver.try_receive().error(), NoMessage::Closed);
-  EXPECT_TRUE(logged(capture, log::Level::Debug, "Preparation cancelled"));
-  EXPECT_FALSE(logged(capture, log::Level::Error, "Preparation stopped"));
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
+  EXPECT_FALSE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped"));
 }
 
 TEST_F(PreparationTest, DroppingOrReplacingAHandleSetsItsFlag) {
@@ -140,7 +119,7 @@ TEST_F(PreparationTest, LayerThatDoesNotRasteriseStopsTheWorkerWithoutAMessage) 
   log::LogCapture capture;
   PreparationHandle handle = spawn_preparation(job_for({square("#ff0000"), broken_svg}, {300, 300}));
   EXPECT_EQ(await_message(handle.receiver()).error(), NoMessage::Closed);
-  EXPECT_TRUE(logged(capture, log::Level::Error, "Preparation stopped: "));
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped: "));
 }
 
 TEST_F(PreparationTest, CancelCallbackThatAnswersTrueAtOnceStopsBeforeTheParse) {
@@ -158,7 +137,7 @@ TEST_F(PreparationTest, FaceThatDoesNotParseEndsTheElementPhaseWithTheParseError
   auto renderers =
       prepare_elements_blocking(shared(), broken_svg, {}, {300, 300}, {270, 270}, {270, 270}, [] { return false; });
   ASSERT_FALSE(renderers);
-  EXPECT_THAT(renderers.error(), testing::StartsWith("Failed to parse SVG: "));
+  EXPECT_THAT(renderers.error(), ::testing::StartsWith("Failed to parse SVG: "));
 }
 
 TEST_F(PreparationTest, JobWhoseFaceDoesNotParseSendsTheParseError) {
@@ -167,7 +146,7 @@ TEST_F(PreparationTest, JobWhoseFaceDoesNotParseSendsTheParseError) {
   auto message = await_message(handle.receiver());
   ASSERT_TRUE(message);
   ASSERT_TRUE(std::holds_alternative<std::string>(*message));
-  EXPECT_THAT(std::get<std::string>(*message), testing::StartsWith("Failed to parse SVG: "));
+  EXPECT_THAT(std::get<std::string>(*message), ::testing::StartsWith("Failed to parse SVG: "));
 }
 
 TEST_F(PreparationTest, FullSizeBackgroundSendsEveryLayerAtTheGivenSize) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/src/renderer/svg/clock_pass.hpp"
 #include "core/src/renderer/svg/crossfade_pipeline.hpp"
 #include "core/src/renderer/svg/dim_pass.hpp"
 #include "core/src/renderer/svg/frame_target.hpp"
@@ -51,6 +52,7 @@ struct InstalledClock {
   // The prepared layers are at a third of the target size, so the first frame
   // starts the full-size background.
   bool full_size_due = true;
+  DrawScissor scissor = DrawScissor::ToCoverage;
   // The monotonic clock (tests give their own).
   SteadyClock clock = [] { return std::chrono::steady_clock::now(); };
 };
@@ -69,6 +71,10 @@ class SvgRenderer : public timing::ClockRenderer {
 
   void render_frame(const timing::ClockTime& time);
 
+  // For tests: jobs to look into as if this renderer had started them.
+  void set_resize_job(PreparationHandle job) { resize_job_.emplace(std::move(job)); }
+  void set_style_job(MessageReceiver<PreparationResult> job) { style_job_.emplace(std::move(job)); }
+
  private:
   struct Crossfade {
     std::vector<std::optional<LayerTexture>> old_layers;
@@ -81,7 +87,6 @@ class SvgRenderer : public timing::ClockRenderer {
   };
 
   void collect_resize_job();
-  // False while a style preparation is still running.
   void collect_style_job();
   void check_style(const timing::ClockTime& time);
   void start_full_size_background();
@@ -89,6 +94,7 @@ class SvgRenderer : public timing::ClockRenderer {
   void start_crossfade(std::vector<std::optional<LayerTexture>> old_layers, ElementRenderers old_elements,
                        std::chrono::nanoseconds duration);
   void draw(const timing::ClockTime& time);
+  void write_quad_for_prepared_size() const;
   PixelSize window_size() const { return {surface_config_.width, surface_config_.height}; }
 
   std::optional<PreparationHandle> resize_job_;
@@ -112,6 +118,7 @@ class SvgRenderer : public timing::ClockRenderer {
   float size_factor_ = 0.9f;
   float brightness_ = 1.0f;
   bool full_size_due_ = true;
+  DrawScissor scissor_;
   SteadyClock clock_;
 };
 

@@ -5,46 +5,25 @@
 
 namespace quillmere_core::renderer::svg {
 
-namespace {
-
-// Texture coordinates [u0, u1] x [v0, v1] of a rectangle of texels, one texel wider
-// on every side: linear filtering lets a texel reach half a texel beyond itself.
-struct UvBox {
-  float u0, v0, u1, v1;
-};
-
-UvBox widened_uv(const TexelRect& texels) {
-  float w = static_cast<float>(std::max(1u, texels.size.width));
-  float h = static_cast<float>(std::max(1u, texels.size.height));
-  return {(static_cast<float>(texels.left) - 1.0f) / w, (static_cast<float>(texels.top) - 1.0f) / h,
-          (static_cast<float>(texels.right) + 1.0f) / w, (static_cast<float>(texels.bottom) + 1.0f) / h};
-}
-
-// Quad coordinates to window pixels: the quad covers `drawn` pixels centred in the
-// window, u across and v down (the quad rule). A pixel of margin on every side
-// stands for the rounding of rasterisation; the result is clipped to the quad's
-// part of the window.
-std::optional<WindowRect> to_window(UvBox box, PixelSize drawn, PixelSize window) {
-  box.u0 = std::max(box.u0, 0.0f);
-  box.v0 = std::max(box.v0, 0.0f);
-  box.u1 = std::min(box.u1, 1.0f);
-  box.v1 = std::min(box.v1, 1.0f);
-  if (!(box.u0 < box.u1) || !(box.v0 < box.v1)) return std::nullopt;
+std::optional<WindowRect> window_rect_of(const QuadRect& part, PixelSize drawn, PixelSize window) {
+  QuadRect box{std::max(part.u0, 0.0f), std::max(part.v0, 0.0f), std::min(part.u1, 1.0f), std::min(part.v1, 1.0f)};
+  if (box.empty()) return std::nullopt;
   double ww = window.width, wh = window.height, pw = drawn.width, ph = drawn.height;
-  double x0 = std::floor((ww - pw) * 0.5 + box.u0 * pw) - 1.0;
-  double x1 = std::ceil((ww - pw) * 0.5 + box.u1 * pw) + 1.0;
-  double y0 = std::floor((wh - ph) * 0.5 + box.v0 * ph) - 1.0;
-  double y1 = std::ceil((wh - ph) * 0.5 + box.v1 * ph) + 1.0;
-  x0 = std::clamp(x0, 0.0, ww);
-  x1 = std::clamp(x1, 0.0, ww);
-  y0 = std::clamp(y0, 0.0, wh);
-  y1 = std::clamp(y1, 0.0, wh);
+  double x0 = std::clamp(std::floor((ww - pw) * 0.5 + box.u0 * pw) - 1.0, 0.0, ww);
+  double x1 = std::clamp(std::ceil((ww - pw) * 0.5 + box.u1 * pw) + 1.0, 0.0, ww);
+  double y0 = std::clamp(std::floor((wh - ph) * 0.5 + box.v0 * ph) - 1.0, 0.0, wh);
+  double y1 = std::clamp(std::ceil((wh - ph) * 0.5 + box.v1 * ph) + 1.0, 0.0, wh);
   if (!(x0 < x1) || !(y0 < y1)) return std::nullopt;
   return WindowRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
                     static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
 }
 
-}  // namespace
+QuadRect quad_rect_of(const TexelRect& texels) {
+  float w = static_cast<float>(std::max(1u, texels.size.width));
+  float h = static_cast<float>(std::max(1u, texels.size.height));
+  return {(static_cast<float>(texels.left) - 1.0f) / w, (static_cast<float>(texels.top) - 1.0f) / h,
+          (static_cast<float>(texels.right) + 1.0f) / w, (static_cast<float>(texels.bottom) + 1.0f) / h};
+}
 
 std::optional<TexelRect> visible_texels(const quillmere_core::svg::PixelMap& map) {
   TexelRect rect{map.width, map.height, 0, 0, {map.width, map.height}};
@@ -74,23 +53,17 @@ std::optional<TexelRect> visible_texels(const quillmere_core::svg::PixelMap& map
   return rect;
 }
 
-std::optional<WindowRect> window_rect_of(const TexelRect& texels, PixelSize drawn, PixelSize window) {
-  return to_window(widened_uv(texels), drawn, window);
-}
-
-std::optional<WindowRect> window_rect_of(const TexelRect& texels, const SampleTransform& transform, PixelSize drawn,
-                                         PixelSize window) {
+QuadRect quad_rect_of(const TexelRect& texels, const SampleTransform& transform) {
   // s = D^-1 R D (t - p) + p - shift with D = diag(aspect, 1), so
   // t = D^-1 R^-1 D (s - p + shift) + p: the visible box's corners taken back.
+  const QuadRect whole{0.0f, 0.0f, 1.0f, 1.0f};
   double a = transform.aspect;
   double m00 = transform.rotation[0], m01 = transform.rotation[1];
   double m10 = transform.rotation[2], m11 = transform.rotation[3];
   double det = m00 * m11 - m01 * m10;
-  if (!std::isfinite(a) || a == 0.0 || !std::isfinite(det) || det == 0.0) {
-    return to_window({0.0f, 0.0f, 1.0f, 1.0f}, drawn, window);  // cannot tell: the whole quad
-  }
+  if (!std::isfinite(a) || a == 0.0 || !std::isfinite(det) || det == 0.0) return whole;
   double i00 = m11 / det, i01 = -m01 / det, i10 = -m10 / det, i11 = m00 / det;
-  UvBox box = widened_uv(texels);
+  QuadRect box = quad_rect_of(texels);
   double px = transform.pivot[0], py = transform.pivot[1];
   double lo_u = INFINITY, lo_v = INFINITY, hi_u = -INFINITY, hi_v = -INFINITY;
   for (double su : {double{box.u0}, double{box.u1}}) {
@@ -105,14 +78,11 @@ std::optional<WindowRect> window_rect_of(const TexelRect& texels, const SampleTr
       hi_v = std::max(hi_v, tv);
     }
   }
-  if (!std::isfinite(lo_u) || !std::isfinite(lo_v) || !std::isfinite(hi_u) || !std::isfinite(hi_v)) {
-    return to_window({0.0f, 0.0f, 1.0f, 1.0f}, drawn, window);
-  }
+  if (!std::isfinite(lo_u) || !std::isfinite(lo_v) || !std::isfinite(hi_u) || !std::isfinite(hi_v)) return whole;
   // Float rounding in the shader: a hair of slack on either side.
   constexpr double slack = 1e-4;
-  return to_window({static_cast<float>(lo_u - slack), static_cast<float>(lo_v - slack),
-                    static_cast<float>(hi_u + slack), static_cast<float>(hi_v + slack)},
-                   drawn, window);
+  return {static_cast<float>(lo_u - slack), static_cast<float>(lo_v - slack), static_cast<float>(hi_u + slack),
+          static_cast<float>(hi_v + slack)};
 }
 
 }  // namespace quillmere_core::renderer::svg

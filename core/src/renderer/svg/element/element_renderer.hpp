@@ -65,11 +65,12 @@ class ElementRenderer {
   virtual bool animates() const = 0;
   // 0 the Static Pipeline, 1 the Dynamic Pipeline, 2 the Fade Pipeline.
   virtual std::uint8_t pipeline() const = 0;
-  // Main thread, after `update`: the window pixels that `draw` can change now (where
-  // its texture's non-transparent texels land, `window_rect_of` in texel_rect.hpp),
-  // or none when it cannot tell. The clock pass scissors the draw to it, so that
-  // only pixels a texture can cover are shaded; the picture stays the same.
-  virtual std::optional<WindowRect> coverage() const { return std::nullopt; }
+  // Main thread, after `update`: the part of the clock's quad that `draw` can change
+  // now (where its texture's non-transparent texels land, `quad_rect_of` in
+  // texel_rect.hpp), or none when it cannot tell. The clock pass scissors the draw
+  // to it, so that only pixels a texture can cover are shaded; the picture stays
+  // the same. For renderers that draw through the clock's quad.
+  virtual std::optional<QuadRect> coverage() const { return std::nullopt; }
 };
 
 // The renderer for a moving element: a hand for a Rotate, a sprite for a Sprite

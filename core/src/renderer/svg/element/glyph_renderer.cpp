@@ -98,10 +98,12 @@ void GlyphRenderer::update(const gpu::Queue& queue, const timing::ClockTime& tim
     fade = find_fade([&](std::uint64_t k) { return digit_at(time_before(time, k), last); }, current,
                      fade_duration_->count());
   }
-  recently_changed_ = reads_millisecond_ && digit_at(time_before(time, recent_change_ms), last) != current;
   fade_ = fade;
   current_ = current;
   has_current_ = true;
+  updated_at_ = time;
+  last_digit_ = last;
+  recently_changed_.reset();
 
   if (fade_.fading && fade_uniform_ && fade_vertices_ && fade_.from_digit < rects_.size() &&
       current_ < rects_.size()) {
@@ -120,6 +122,14 @@ void GlyphRenderer::update(const gpu::Queue& queue, const timing::ClockTime& tim
     queue.write_buffer(*fade_vertices_, 0, std::as_bytes(std::span(quad)));
     make_missing_fade_pair();
   }
+}
+
+bool GlyphRenderer::recently_changed() const {
+  if (!has_current_ || !reads_millisecond_) return false;
+  if (!recently_changed_) {
+    recently_changed_ = digit_at(time_before(updated_at_, recent_change_ms), last_digit_) != current_;
+  }
+  return *recently_changed_;
 }
 
 void GlyphRenderer::make_missing_fade_pair() {

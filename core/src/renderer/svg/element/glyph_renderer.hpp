@@ -37,14 +37,21 @@ class GlyphRenderer final : public ElementRenderer {
   std::expected<void, std::string> prepare(const PrepareContext& context) override;
   void update(const quillmere_platform::gpu::Queue& queue, const timing::ClockTime& time) override;
   void draw(quillmere_platform::gpu::RenderPass& pass, const timing::ClockTime& time) override;
-  bool animates() const override { return fade_.fading || recently_changed_; }
+  bool animates() const override { return fade_.fading || recently_changed(); }
   std::uint8_t pipeline() const override { return 0; }
 
   const std::shared_ptr<const GlyphSet>& glyph_set() const { return glyph_set_; }
   const std::vector<GlyphRect>& rects() const { return rects_; }
+  const std::vector<quillmere_platform::gpu::Buffer>& quads() const { return quads_; }
+  const std::optional<quillmere_platform::gpu::Buffer>& fade_vertices() const { return fade_vertices_; }
+  const std::optional<quillmere_platform::gpu::Buffer>& fade_uniform() const { return fade_uniform_; }
+  const std::optional<quillmere_platform::gpu::BindGroup>& fade_bind_group() const { return fade_bind_group_; }
   std::uint32_t current() const { return current_; }
   const GlyphFade& fade() const { return fade_; }
-  bool recently_changed() const { return recently_changed_; }
+  // Whether a formula that reads the millisecond showed another digit 50 ms before
+  // the last update's time. Asked of the formula only when wanted: the frame stops
+  // asking at the first element that animates, which is rarely a glyph.
+  bool recently_changed() const;
 
  private:
   std::uint32_t digit_at(const timing::ClockTime& time, std::uint32_t last) const;
@@ -81,7 +88,9 @@ class GlyphRenderer final : public ElementRenderer {
   bool has_current_ = false;
   std::uint32_t current_ = 0;
   GlyphFade fade_;
-  bool recently_changed_ = false;
+  timing::ClockTime updated_at_;
+  std::uint32_t last_digit_ = 0;
+  mutable std::optional<bool> recently_changed_;
 };
 
 // A GlyphRenderer for a Sprite with glyphs. Errors "GlyphRenderer requires Sprite

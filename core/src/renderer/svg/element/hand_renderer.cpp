@@ -1,5 +1,6 @@
 #include "core/src/renderer/svg/element/hand_renderer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -52,6 +53,7 @@ Transform hand_transform(const HandGeometry& geometry, float angle) {
 HandRenderer::HandRenderer(metadata::ClockElement element) : element_(std::move(element)) {
   const auto& rotate = std::get<metadata::Rotate>(element_.transform);
   formula_ = rotate.angle_expr;
+  reads_millisecond_ = metadata::reads_variable(formula_, "millisecond");
   geometry_.center = rotate.center;
   if (rotate.orbit && rotate.orbit->point) geometry_.orbit_point = rotate.orbit->point;
 }
@@ -74,16 +76,31 @@ std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& con
                                      : metadata::Point{0.5f, 0.5f};
   geometry_.aspect = static_cast<float>(map->width) / static_cast<float>(map->height);
 
+  visible_ = visible_texels(*map);
   texture_ = std::move(texture);
   transform_buffer_ = std::move(buffer);
   transform_bind_group_ = std::move(bind_group);
+  written_.reset();
   return {};
 }
 
 void HandRenderer::update(const gpu::Queue& queue, const timing::ClockTime& time) {
   if (!transform_buffer_) return;
   const Transform transform = hand_transform(geometry_, metadata::evaluate_number(formula_, time));
-  queue.write_buffer(*transform_buffer_, 0, std::as_bytes(std::span(&transform, 1)));
+  const auto bytes = std::as_bytes(std::span(&transform, 1));
+  if (written_ && std::ranges::equal(bytes, std::as_bytes(std::span(&*written_, 1)))) return;
+  queue.write_buffer(*transform_buffer_, 0, bytes);
+  written_ = transform;
+}
+
+std::optional<QuadRect> HandRenderer::coverage() const {
+  if (!texture_ || !written_) return std::nullopt;
+  if (!visible_) return QuadRect{};
+  const Transform& t = *written_;
+  return quad_rect_of(*visible_, SampleTransform{{t.matrix[0][0], t.matrix[0][1], t.matrix[1][0], t.matrix[1][1]},
+                                                 {t.matrix[3][0], t.matrix[3][1]},
+                                                 {t.pivot[0], t.pivot[1]},
+                                                 t.pivot[2]});
 }
 
 void HandRenderer::draw(gpu::RenderPass& pass, const timing::ClockTime&) {
@@ -94,7 +111,7 @@ void HandRenderer::draw(gpu::RenderPass& pass, const timing::ClockTime&) {
   pass.draw_indexed(6, 1, 0, 0, 0);
 }
 
-bool HandRenderer::animates() const { return metadata::reads_variable(formula_, "millisecond"); }
+bool HandRenderer::animates() const { return reads_millisecond_; }
 
 std::expected<std::unique_ptr<HandRenderer>, std::string> new_hand_renderer(const metadata::ClockElement& element) {
   if (!std::holds_alternative<metadata::Rotate>(element.transform)) {

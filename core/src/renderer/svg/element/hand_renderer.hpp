@@ -39,6 +39,7 @@ class HandRenderer final : public ElementRenderer {
   void draw(quillmere_platform::gpu::RenderPass& pass, const timing::ClockTime& time) override;
   bool animates() const override;
   std::uint8_t pipeline() const override { return 1; }
+  std::optional<QuadRect> coverage() const override;
 
   const HandGeometry& geometry() const { return geometry_; }
   const std::optional<TextureBinding>& texture() const { return texture_; }
@@ -54,6 +55,11 @@ class HandRenderer final : public ElementRenderer {
   std::optional<quillmere_platform::gpu::Buffer> transform_buffer_;
   std::optional<quillmere_platform::gpu::BindGroup> transform_bind_group_;
   HandGeometry geometry_;
+  bool reads_millisecond_ = false;
+  // What the buffer holds: a hand that has not moved since is not written again
+  // (an hour hand stands still for a minute of frames).
+  std::optional<Transform> written_;
+  std::optional<TexelRect> visible_;  // of the texture
 };
 
 // A HandRenderer for a Rotate element; for any other transform the error

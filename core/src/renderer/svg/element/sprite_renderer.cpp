@@ -28,12 +28,14 @@ std::expected<void, std::string> SpriteRenderer::prepare(const PrepareContext& c
   auto count = collect_frames(context.svg, frames_);
   if (!count) return std::unexpected(count.error());
   textures_.clear();
+  visible_.clear();
   for (std::uint32_t i = 0; i < *count; ++i) {
     log::debug(log_target, "  Rendering sprite texture for digit {}", i);
     auto map = quillmere_core::svg::rasterize_element_on_canvas(context.tree, fmt::format("{}_{}", frames_, i),
                                                                  context.target_size.width,
                                                                  context.target_size.height);
     if (!map) return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, map.error()));
+    visible_.push_back(visible_texels(*map));
     textures_.push_back(create_texture_binding(context.device, context.queue, *map,
                                                fmt::format("{} Sprite {} Texture", element_.id, i)));
   }
@@ -51,6 +53,12 @@ void SpriteRenderer::draw(gpu::RenderPass& pass, const timing::ClockTime&) {
   if (current_ >= textures_.size()) return;
   pass.set_bind_group(0, textures_[current_].bind_group);
   pass.draw_indexed(6, 1, 0, 0, 0);
+}
+
+std::optional<QuadRect> SpriteRenderer::coverage() const {
+  if (current_ >= visible_.size()) return std::nullopt;
+  // Every frame texture is the whole canvas with only that frame drawn.
+  return visible_[current_] ? quad_rect_of(*visible_[current_]) : QuadRect{};
 }
 
 }  // namespace quillmere_core::renderer::svg::element

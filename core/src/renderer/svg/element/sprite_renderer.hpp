@@ -24,6 +24,7 @@ class SpriteRenderer final : public ElementRenderer {
   void draw(quillmere_platform::gpu::RenderPass& pass, const timing::ClockTime& time) override;
   bool animates() const override { return false; }
   std::uint8_t pipeline() const override { return 0; }
+  std::optional<QuadRect> coverage() const override;
 
   const std::vector<TextureBinding>& textures() const { return textures_; }
   std::uint32_t current() const { return current_; }
@@ -33,6 +34,7 @@ class SpriteRenderer final : public ElementRenderer {
   metadata::ValueExpression formula_;
   std::string frames_;
   std::vector<TextureBinding> textures_;
+  std::vector<std::optional<TexelRect>> visible_;  // of each frame's texture
   std::uint32_t current_ = 0;
 };
 

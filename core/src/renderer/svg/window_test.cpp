@@ -1,0 +1,199 @@
+// The renderer in a real window under the test's own X server: the loading
+// indicator is the first picture, then the clock; and a storm of resizes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/create_svg_renderer.hpp"
+#include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
+#include "platform/gpu/testing/sdl_window.hpp"
+#include "platform/gpu/testing/validated_gpu.hpp"
+#include "platform/gpu/testing/xvfb.hpp"
+
+namespace quillmere_core::renderer::svg {
+namespace {
+
+namespace gpu = quillmere_platform::gpu;
+using namespace std::chrono_literals;
+using quillmere_platform::gpu::test_support::MessageLog;
+using quillmere_platform::gpu::test_support::SdlWindow;
+using quillmere_platform::gpu::test_support::Xvfb;
+using Rgb = std::array<int, 3>;
+
+using TestWindow = test_support::SdlClockWindow;
+
+// A 100 x 100 face on a #336699 background: a grey disc with a turning hand.
+const std::string face =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100"><metadata>)"
+    R"(<quillmere><option name="backgroundcolor" value="#336699"/>)"
+    R"(<rotate id="hand" value="$second * 6 + $millisecond * 0.006"/></quillmere></metadata>)"
+    R"(<circle cx="50" cy="50" r="48" fill="#808080"/>)"
+    R"(<g id="hand"><rect x="48" y="10" width="4" height="40" fill="#ffffff"/></g></svg>)";
+
+const timing::ClockTime some_time = *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0);
+
+int thread_count() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto server = Xvfb::start(640, 480);
+    ASSERT_TRUE(server.has_value()) << server.error();
+    xvfb.emplace(std::move(*server));
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    auto opened = SdlWindow::open(320, 240);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    window = std::make_shared<TestWindow>(std::move(*opened), 320, 240);
+    options.instance.validation = true;
+    options.instance.on_validation_message = [log = log](const gpu::ValidationMessage& m) {
+      log->add("validation: " + m.text);
+    };
+    options.device_errors = [log = log](const gpu::Error& e) { log->add("device error: " + e.message); };
+  }
+
+  void TearDown() override {
+    window.reset();
+    EXPECT_EQ(log->take(), std::vector<std::string>{});
+  }
+
+  // The screen's pixel once it shows `expected`, or what it showed last (a
+  // presented image reaches the server a moment after present).
+  Rgb screen_pixel(int x, int y, Rgb expected, const std::string& name) {
+    std::string png = ::testing::TempDir() + "quillmere_renderer_window_" + std::to_string(getpid()) + "_" + name;
+    Rgb seen{-1, -1, -1};
+    for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
+      if (attempt) usleep(100'000);
+      std::string shot = "import -display " + xvfb->display() + " -window root " + png;
+      if (std::system(shot.c_str()) != 0) continue;
+      std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                         " -depth 8 rgb:-";
+      if (FILE* pipe = popen(read.c_str(), "r")) {
+        unsigned char bytes[3];
+        if (std::fread(bytes, 1, 3, pipe) == 3) seen = {bytes[0], bytes[1], bytes[2]};
+        pclose(pipe);
+      }
+    }
+    if (!std::getenv("QUILLMERE_KEEP_SCREENSHOT")) std::remove(png.c_str());
+    return seen;
+  }
+
+  std::unique_ptr<SvgRenderer> poll_until_ready(PendingSvgRenderer& pending) {
+    const auto deadline = std::chrono::steady_clock::now() + 2min;
+    while (std::chrono::steady_clock::now() < deadline) {
+      PreviewOutcome outcome = pending.poll_preview();
+      if (auto* ready = std::get_if<std::unique_ptr<SvgRenderer>>(&outcome)) return std::move(*ready);
+      if (auto* failed = std::get_if<PreviewFailed>(&outcome)) {
+        ADD_FAILURE() << failed->message;
+        return nullptr;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    ADD_FAILURE() << "the preview never arrived";
+    return nullptr;
+  }
+
+  std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
+  std::optional<Xvfb> xvfb;
+  std::shared_ptr<TestWindow> window;
+  GpuOptions options;
+};
+
+TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
+  auto pending = create_svg_renderer(face, {}, window, options);
+  ASSERT_TRUE(pending.has_value()) << pending.error().message;
+  EXPECT_TRUE(pending->loading_last_frame().has_value());
+  // Creation has drawn the still indicator: near-black around the rings.
+  EXPECT_EQ(screen_pixel(5, 5, {2, 2, 3}, "loading.png"), (Rgb{2, 2, 3}));
+  EXPECT_EQ(screen_pixel(160 - 19, 120, {0x00, 0xC0, 0xE8}, "loading.png"), (Rgb{0x00, 0xC0, 0xE8}));
+
+  std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
+  ASSERT_TRUE(renderer);
+  renderer->render_frame(some_time);
+  EXPECT_EQ(screen_pixel(5, 5, {0x33, 0x66, 0x99}, "clock.png"), (Rgb{0x33, 0x66, 0x99}));
+  EXPECT_EQ(screen_pixel(160 - 60, 120, {0x80, 0x80, 0x80}, "clock.png"), (Rgb{0x80, 0x80, 0x80}));
+  // The hand at 2 seconds (12 degrees) points up, a little right: 25 units out.
+  EXPECT_EQ(screen_pixel(171, 67, {0xff, 0xff, 0xff}, "clock.png"), (Rgb{0xff, 0xff, 0xff}));
+  EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
+}
+
+// 400 resizes, while pending until the preview arrives and then while running:
+// the last size is installed, nothing crashes, the validation layers stay silent,
+// and every worker ends.
+TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
+  const int threads_before = thread_count();
+  log::LogCapture capture;
+  {
+    auto made = create_svg_renderer(face, {}, window, options);
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    std::optional<PendingSvgRenderer> pending(std::move(*made));
+    auto size_at = [](int i) {
+      return std::pair<std::uint32_t, std::uint32_t>(200 + (i * 37) % 300, 150 + (i * 53) % 200);
+    };
+    std::unique_ptr<SvgRenderer> renderer;
+    int i = 0;
+    for (; i < 200 && !renderer; ++i) {
+      auto [w, h] = size_at(i);
+      window->resize(w, h);
+      pending->resize_pending(w, h);
+      if (i % 10 == 0) {  // a loading frame now and then, as the View asks for them
+        PreviewOutcome outcome = pending->poll_preview();
+        ASSERT_FALSE(std::holds_alternative<PreviewFailed>(outcome));
+        if (auto* ready = std::get_if<std::unique_ptr<SvgRenderer>>(&outcome)) renderer = std::move(*ready);
+      }
+    }
+    if (!renderer) {
+      window->resize(400, 300);
+      pending->resize_pending(400, 300);
+      renderer = poll_until_ready(*pending);
+    }
+    ASSERT_TRUE(renderer);
+    pending.reset();  // spent: the View drops it once the clock is ready
+
+    for (; i < 400; ++i) {  // the rest of the storm while running
+      auto [w, h] = size_at(i);
+      window->resize(w, h);
+      renderer->resize(w, h);
+      if (i % 10 == 0) renderer->render_frame(some_time);
+    }
+    window->resize(360, 270);
+    renderer->resize(360, 270);
+    const auto deadline = std::chrono::steady_clock::now() + 2min;
+    auto prepared_for_last = [&] {
+      for (const auto& line : capture.lines()) {
+        if (line.message.starts_with("Clock prepared for 360x270 in")) return true;
+      }
+      return false;
+    };
+    while (!prepared_for_last() && std::chrono::steady_clock::now() < deadline) {
+      renderer->render_frame(some_time);
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(prepared_for_last());
+    renderer->render_frame(some_time);
+    EXPECT_EQ(screen_pixel(180 - 75, 135, {0x80, 0x80, 0x80}, "storm.png"), (Rgb{0x80, 0x80, 0x80}));
+    EXPECT_EQ(screen_pixel(355, 265, {0x33, 0x66, 0x99}, "storm.png"), (Rgb{0x33, 0x66, 0x99}));
+  }
+  // The renderer is gone and its workers with it, cancelled or finished.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (thread_count() > threads_before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_LE(thread_count(), threads_before);
+  for (const auto& line : capture.lines()) {
+    EXPECT_NE(line.level, log::Level::Warn) << line.message;
+    EXPECT_NE(line.level, log::Level::Error) << line.message;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere_core::renderer::svg

@@ -1,0 +1,20 @@
+#pragma once
+
+// The dialog toolkit over GTK 3 on the process's main thread. The positions of
+// the controls are GTK's logical pixels scaled by the screen's font resolution
+// over 96 (GTK itself applies the display's integer scale); Tab moves the focus
+// in creation order, Enter on anything but a push button raises Enter, Esc raises
+// Escape, as a native dialog's keyboard handling does.
+//
+// Not offered: other GDK back-ends than those GTK picks itself; a window manager
+// decides on the frame, so "no minimise or maximise box" is a request to it.
+
+#include <memory>
+
+#include "platform/dialog/dialog_toolkit.hpp"
+
+namespace quillmere_platform::dialog {
+
+std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit();
+
+}  // namespace quillmere_platform::dialog

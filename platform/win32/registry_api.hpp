@@ -1,0 +1,122 @@
+#pragma once
+
+// The Win32 registry functions that the settings store calls, with Win32's names,
+// types and meaning: RegOpenKeyExW, RegCreateKeyExW, RegQueryValueExW,
+// RegSetValueExW, RegDeleteValueW and RegCloseKey, HKEY_CURRENT_USER, the REG_*
+// value types, access rights and the error codes the callers look at.
+//
+// A Windows build takes them from the system (advapi32). Elsewhere they are ours
+// (registry_posix.cpp): the current user's hive is one REGEDIT4 text file,
+// $XDG_CONFIG_HOME/quillmere/user.reg (else ~/.config/quillmere/user.reg), that a
+// person can read and edit. There:
+// - WCHAR is char16_t: names and texts are UTF-16, sizes are in bytes;
+// - key and value names are compared without regard to case, as the registry does;
+// - every change is one locked read-modify-write of the file, written to a new file
+//   and renamed over the old one, so that two processes saving at once both keep
+//   what they wrote, and a crash leaves the old file or the new one, never a mix;
+// - a file that does not parse is never written: reading through it answers
+//   ERROR_REGISTRY_CORRUPT (opening a key logs one warning), and so does every change;
+// - any thread may call the functions; a handle is used by one thread at a time.
+// Not offered there: keys other than HKEY_CURRENT_USER's, deleting keys,
+// enumeration, classes, security, volatile keys, links and change notification.
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#include <windows.h>
+
+#include <cstdint>
+
+#else
+
+#include <cstdint>
+
+using BYTE = unsigned char;
+using WCHAR = char16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using LSTATUS = LONG;
+using REGSAM = DWORD;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+struct HKEY__;
+using HKEY = HKEY__*;
+using PHKEY = HKEY*;
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// The predefined root keys: 32-bit values sign-extended to the pointer width.
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<LONG>(0x80000000u))))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<LONG>(0x80000001u))))
+
+inline constexpr LONG ERROR_SUCCESS = 0;
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+inline constexpr LONG ERROR_ACCESS_DENIED = 5;
+inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_INVALID_DRIVE = 15;
+inline constexpr LONG ERROR_BAD_NETPATH = 53;
+inline constexpr LONG ERROR_BAD_NET_NAME = 67;
+inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr LONG ERROR_BAD_PATHNAME = 161;
+inline constexpr LONG ERROR_BAD_FILE_TYPE = 222;
+inline constexpr LONG ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_NOACCESS = 998;
+inline constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
+inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+inline constexpr LONG ERROR_KEY_DELETED = 1018;
+
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_DWORD_BIG_ENDIAN = 5;
+inline constexpr DWORD REG_LINK = 6;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_RESOURCE_LIST = 8;
+inline constexpr DWORD REG_FULL_RESOURCE_DESCRIPTOR = 9;
+inline constexpr DWORD REG_RESOURCE_REQUIREMENTS_LIST = 10;
+inline constexpr DWORD REG_QWORD = 11;
+
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, PHKEY result);
+LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class, DWORD options, REGSAM access,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
+LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE* data, DWORD data_size);
+LONG RegDeleteValueW(HKEY key, LPCWSTR value_name);
+LONG RegCloseKey(HKEY key);
+
+#endif
+
+namespace quillmere_platform::win32 {
+
+// Whether a handle is one of the predefined root keys, which are never closed:
+// any handle whose pointer-sized value, read as unsigned, is at least that of
+// HKEY_CLASSES_ROOT (0x80000000 sign-extended).
+inline bool is_predefined_key(HKEY key) {
+  return reinterpret_cast<std::uintptr_t>(key) >= reinterpret_cast<std::uintptr_t>(HKEY_CLASSES_ROOT);
+}
+
+}  // namespace quillmere_platform::win32

@@ -1,0 +1,299 @@
+// The registry functions outside Windows, over the hive file (registry_hive.hpp).
+//
+// An open key is a handle to its path; every call reads the file again, so a
+// handle sees what other processes have written since. Every change takes the
+// lock file's exclusive lock, reads the file, changes it, writes the new text to
+// a new file and renames that over the old one; readers need no lock, since a
+// rename replaces the file whole.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+
+#include "core/src/log/log.hpp"
+#include "platform/win32/registry_api.hpp"
+#include "platform/win32/registry_hive.hpp"
+
+namespace {
+
+namespace win32 = quillmere_platform::win32;
+
+constexpr std::string_view log_target = "quillmere_platform::win32::registry";
+constexpr std::size_t max_value_name_units = 16383;
+
+struct OpenKey {
+  std::u16string path;
+  REGSAM access = 0;
+};
+
+std::mutex open_keys_mutex;
+std::unordered_set<OpenKey*>& open_keys() {
+  static auto* keys = new std::unordered_set<OpenKey*>;  // never destroyed: handles may be closed at exit
+  return *keys;
+}
+
+std::optional<OpenKey> resolve(HKEY key) {
+  if (key == HKEY_CURRENT_USER) return OpenKey{u"", KEY_ALL_ACCESS};
+  std::scoped_lock lock(open_keys_mutex);
+  const auto* open = reinterpret_cast<OpenKey*>(key);
+  if (!open_keys().contains(const_cast<OpenKey*>(open))) return std::nullopt;
+  return *open;
+}
+
+HKEY new_handle(std::u16string path, REGSAM access) {
+  auto* open = new OpenKey{std::move(path), access};
+  std::scoped_lock lock(open_keys_mutex);
+  open_keys().insert(open);
+  return reinterpret_cast<HKEY>(open);
+}
+
+std::u16string_view name_of(LPCWSTR name) { return name == nullptr ? std::u16string_view{} : std::u16string_view(name); }
+
+// The path of `sub_key` below `base`. Like the system's, a path may not start with
+// a backslash; empty names between backslashes and at the end are passed over.
+std::expected<std::u16string, LONG> join_path(std::u16string_view base, std::u16string_view sub_key) {
+  if (sub_key.starts_with(u'\\')) return std::unexpected(ERROR_BAD_PATHNAME);
+  std::u16string path(base);
+  while (!sub_key.empty()) {
+    const auto slash = sub_key.find(u'\\');
+    const std::u16string_view name = sub_key.substr(0, slash);
+    if (!name.empty()) {
+      if (!path.empty()) path += u'\\';
+      path += name;
+    }
+    if (slash == std::u16string_view::npos) break;
+    sub_key.remove_prefix(slash + 1);
+  }
+  return path;
+}
+
+std::optional<std::filesystem::path> hive_folder() {
+  // Relative folders in these variables are not to be used.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "quillmere";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / ".config" / "quillmere";
+  return std::nullopt;
+}
+
+LONG code_of_errno(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+}
+
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and tells whether closing worked (a write may fail only here).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int fd_;
+};
+
+enum class Report { Silent, WarnWhenCorrupt };
+
+std::expected<win32::Hive, LONG> read_hive(Report report) {
+  const auto folder = hive_folder();
+  if (!folder) return win32::empty_hive();
+  const std::filesystem::path file = *folder / "user.reg";
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return win32::empty_hive();
+    return std::unexpected(code_of_errno(errno));
+  }
+  std::string text;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(code_of_errno(errno));
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  auto hive = win32::parse_hive(text);
+  if (!hive) {
+    if (report == Report::WarnWhenCorrupt) {
+      quillmere_core::log::warn(log_target,
+                                "The registry file {} does not parse (line {}: {}); its values are not used "
+                                "and it is not written until it is mended",
+                                file.string(), hive.error().line, hive.error().reason);
+    }
+    return std::unexpected(ERROR_REGISTRY_CORRUPT);
+  }
+  return std::move(*hive);
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// One read-modify-write of the hive under the lock. `change` answers its code and
+// whether it changed the hive; the file is written only when it did.
+LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change) {
+  const auto folder = hive_folder();
+  if (!folder) return ERROR_PATH_NOT_FOUND;
+  std::error_code error;
+  std::filesystem::create_directories(*folder, error);
+  if (error) return code_of_errno(error.value());
+  FileDescriptor lock(::open((*folder / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.get() < 0) return code_of_errno(errno);
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return code_of_errno(errno);
+  }
+  auto hive = read_hive(Report::Silent);
+  if (!hive) return hive.error();
+  bool changed = false;
+  if (const LONG code = change(*hive, changed); code != ERROR_SUCCESS || !changed) return code;
+
+  const std::filesystem::path file = *folder / "user.reg";
+  const std::filesystem::path new_file = *folder / "user.reg.new";
+  FileDescriptor out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (out.get() < 0) return code_of_errno(errno);
+  if (!write_all(out.get(), win32::hive_text(*hive)) || ::fsync(out.get()) != 0 || !out.close() ||
+      ::rename(new_file.c_str(), file.c_str()) != 0) {
+    const int write_error = errno;
+    ::unlink(new_file.c_str());
+    return code_of_errno(write_error);
+  }
+  return ERROR_SUCCESS;
+}
+
+bool fits_value_name(std::u16string_view name) {
+  return name.size() <= max_value_name_units && win32::fits_hive_text(name);
+}
+
+}  // namespace
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  const auto parent = resolve(key);
+  if (!parent) return ERROR_INVALID_HANDLE;
+  const auto path = join_path(parent->path, name_of(sub_key));
+  if (!path) return path.error();
+  const auto hive = read_hive(Report::WarnWhenCorrupt);
+  if (!hive) return hive.error();
+  if (!path->empty() && !win32::key_exists(*hive, *path)) return ERROR_FILE_NOT_FOUND;
+  *result = new_handle(*path, access);
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
+                     PHKEY result, LPDWORD disposition) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  const auto parent = resolve(key);
+  if (!parent) return ERROR_INVALID_HANDLE;
+  if ((parent->access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+  const auto path = join_path(parent->path, name_of(sub_key));
+  if (!path) return path.error();
+  if (!win32::fits_hive_text(*path)) return ERROR_INVALID_PARAMETER;
+  DWORD outcome = REG_OPENED_EXISTING_KEY;
+  const LONG code = change_hive([&](win32::Hive& hive, bool& changed) {
+    if (path->empty() || win32::key_exists(hive, *path)) return ERROR_SUCCESS;
+    win32::add_key(hive, *path);
+    changed = true;
+    outcome = REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+  });
+  if (code != ERROR_SUCCESS) return code;
+  if (disposition != nullptr) *disposition = outcome;
+  *result = new_handle(*path, access);
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD data_size) {
+  const auto open = resolve(key);
+  if (!open) return ERROR_INVALID_HANDLE;
+  if ((open->access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  if (reserved != nullptr || (data != nullptr && data_size == nullptr)) return ERROR_INVALID_PARAMETER;
+  const auto hive = read_hive(Report::Silent);
+  if (!hive) return hive.error();
+  if (!open->path.empty() && !win32::key_exists(*hive, open->path)) return ERROR_KEY_DELETED;
+  const win32::HiveKey* listed = win32::find_key(*hive, open->path);
+  const win32::HiveEntry* value = listed == nullptr ? nullptr : win32::find_value(*listed, name_of(value_name));
+  if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+  if (type != nullptr) *type = value->type;
+  if (data_size == nullptr) return ERROR_SUCCESS;
+  const auto size = static_cast<DWORD>(value->data.size());
+  if (data != nullptr && *data_size < size) {
+    *data_size = size;
+    return ERROR_MORE_DATA;
+  }
+  if (data != nullptr) std::ranges::copy(value->data, data);
+  *data_size = size;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* data, DWORD data_size) {
+  const auto open = resolve(key);
+  if (!open) return ERROR_INVALID_HANDLE;
+  if ((open->access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  const std::u16string_view name = name_of(value_name);
+  if (data == nullptr && data_size != 0) return ERROR_NOACCESS;
+  if (!fits_value_name(name)) return ERROR_INVALID_PARAMETER;
+  const std::span<const std::uint8_t> bytes(data, data == nullptr ? 0 : data_size);
+  return change_hive([&](win32::Hive& hive, bool& changed) {
+    if (!open->path.empty() && !win32::key_exists(hive, open->path)) return ERROR_KEY_DELETED;
+    win32::HiveKey* listed = win32::find_key(hive, open->path);
+    if (listed == nullptr) listed = &win32::add_key(hive, open->path);
+    changed = win32::set_value(*listed, name, type, bytes);
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR value_name) {
+  const auto open = resolve(key);
+  if (!open) return ERROR_INVALID_HANDLE;
+  if ((open->access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+  return change_hive([&](win32::Hive& hive, bool& changed) {
+    if (!open->path.empty() && !win32::key_exists(hive, open->path)) return ERROR_KEY_DELETED;
+    win32::HiveKey* listed = win32::find_key(hive, open->path);
+    changed = listed != nullptr && win32::delete_value(*listed, name_of(value_name));
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (win32::is_predefined_key(key)) return ERROR_SUCCESS;
+  std::unique_lock lock(open_keys_mutex);
+  auto* open = reinterpret_cast<OpenKey*>(key);
+  if (open_keys().erase(open) == 0) return ERROR_INVALID_HANDLE;
+  lock.unlock();
+  delete open;
+  return ERROR_SUCCESS;
+}
