@@ -39,8 +39,10 @@ Xvfb start_server() {
 struct Display {
   Xvfb xvfb = start_server();
   XSession x{xvfb.display()};
-  fs::path folder = fs::temp_directory_path() / "quillmere_app_benchmark";
+  fs::path folder = fs::temp_directory_path() / ("quillmere_app_benchmark_" + std::to_string(getpid()));
   int runs = 0;
+
+  ~Display() { fs::remove_all(folder); }
 
   static Display& get() {
     static Display display;
