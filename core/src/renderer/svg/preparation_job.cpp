@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/layered_face.hpp"
 #include "core/src/renderer/svg/preparation_log.hpp"
@@ -56,13 +58,14 @@ std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const 
 
 StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
   if (job.layer_pixmaps.size() < job.layers.size()) {
-    const auto& text = job.layers[job.layer_pixmaps.size()];
+    const std::size_t index = job.layer_pixmaps.size();
+    const auto& text = job.layers[index];
     if (!text) {
       job.layer_pixmaps.emplace_back();
       return StepContinue{};
     }
     auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height);
-    if (!map) throw WorkerStopped(map.error());
+    if (!map) throw WorkerStopped(fmt::format("layer {}: {}", index, map.error()));
     job.layer_pixmaps.emplace_back(std::move(*map));
     return StepContinue{};
   }
