@@ -182,6 +182,11 @@ TEST_F(PreparedClockTest, BuiltInFaceIsPreparedWholeWithEveryLayerAtThePreviewSi
 }
 
 TEST_F(PreparedClockTest, ProcessEndsAtOnceWhileAPreparationRuns) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers fail every such exit: memory the running worker holds counts
+  // as leaked, and the libraries' exit-time teardown races with the worker.
+  GTEST_SKIP() << "not under a sanitizer";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const LayeredFace face = look_of(builtin_face_style());
   // The worker keeps its job, device and channel while the process's static
