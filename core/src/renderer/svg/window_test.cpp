@@ -11,6 +11,7 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
+#include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
 #include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -25,22 +26,7 @@ using quillmere_platform::gpu::test_support::SdlWindow;
 using quillmere_platform::gpu::test_support::Xvfb;
 using Rgb = std::array<int, 3>;
 
-// The test's SDL window as the renderers see a window.
-class TestWindow : public quillmere_platform::window::Window {
- public:
-  TestWindow(SdlWindow window, std::uint32_t width, std::uint32_t height)
-      : window_(std::move(window)), size_{width, height} {}
-  quillmere_platform::window::InnerSize inner_size() const override { return size_; }
-  gpu::XlibWindowHandle native_handle() const override { return window_.handle(); }
-  void resize(std::uint32_t width, std::uint32_t height) {
-    window_.resize(static_cast<int>(width), static_cast<int>(height));
-    size_ = {width, height};
-  }
-
- private:
-  SdlWindow window_;
-  quillmere_platform::window::InnerSize size_;
-};
+using TestWindow = test_support::SdlClockWindow;
 
 // A 100 x 100 face on a #336699 background: a grey disc with a turning hand.
 const std::string face =

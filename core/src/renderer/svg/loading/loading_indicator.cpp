@@ -5,6 +5,7 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/quad.hpp"
+#include "core/src/renderer/svg/texel_rect.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
 #include "core/src/svg/float_text.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
@@ -27,6 +28,12 @@ std::string_view loader_template() {
 void replace_once(std::string& text, std::string_view placeholder, std::string_view value) {
   if (auto at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), value);
 }
+
+// Whatever their turn, the rings lie within 202 units of the canvas centre (650,
+// 650) of the template's 1300 x 1300: the draw is scissored to that square (with
+// a few units to spare), so that the transparent rest of the texture is not shaded.
+constexpr QuadRect rings_part{(650.0f - 205.0f) / 1300.0f, (650.0f - 205.0f) / 1300.0f, (650.0f + 205.0f) / 1300.0f,
+                              (650.0f + 205.0f) / 1300.0f};
 
 // The easing curve from (0, 0) to (1, 1) with the control points (0.55, 0) and (0.45, 1).
 float curve_x(float u) {
@@ -90,7 +97,10 @@ void draw_loading_frame(LoadingIndicator& indicator, std::chrono::steady_clock::
   attachment.store_op = gpu::StoreOp::Store;
   attachment.clear_value = {0.008, 0.008, 0.01, 1.0};
   gpu::RenderPass pass = encoder.begin_render_pass({"Loading Render Pass", {attachment}});
-  if (texture) {
+  std::optional<WindowRect> rings;
+  if (texture) rings = window_rect_of(rings_part, {map->width, map->height}, indicator.window_size);
+  if (rings) {
+    pass.set_scissor_rect(rings->x, rings->y, rings->width, rings->height);
     pass.set_vertex_buffer(0, pipelines.vertex_buffer);
     pass.set_index_buffer(pipelines.index_buffer, gpu::IndexFormat::Uint16);
     pass.set_pipeline(pipelines.static_pipeline);
