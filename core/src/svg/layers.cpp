@@ -102,20 +102,7 @@ std::vector<xml::ByteRange> collect_element_ranges(const xml::Document& document
 }
 
 std::optional<xml::Node> find_node_by_id(const xml::Document& document, const CutPoint& cut) {
-  for (std::size_t i = 0; i < document.size();) {
-    const xml::Node n = document.node(i);
-    if (n.is_element()) {
-      if (n.local_name() == "metadata") {
-        i = n.subtree_end();  // neither it nor anything below it places an element
-        continue;
-      }
-      if (const auto id = n.attribute("id")) {
-        if (cut.is_prefix ? is_frame_id(*id, cut.name) : *id == cut.name) return n;
-      }
-    }
-    ++i;
-  }
-  return std::nullopt;
+  return find_cut_nodes(document, {cut}).front();
 }
 
 bool is_drawable_leaf(xml::Node element) {

@@ -207,7 +207,6 @@ TEST_F(PendingTest, AResizeOverTheMemoryBudgetFailsThePreview) {
   auto pending = make_pending(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
                               "<metadata><quillmere size=\"100\">" + tags + "</quillmere></metadata>" + drawing + "</svg>",
                               {200, 200});
-  pending->restart_preparation();
   pending->resize_pending(3000, 3000);
   PreviewOutcome outcome = pending->poll_preview();
   ASSERT_TRUE(std::holds_alternative<PreviewFailed>(outcome));

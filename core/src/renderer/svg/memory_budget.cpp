@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/src/renderer/svg/element/frames.hpp"
+#include "core/src/renderer/svg/element/glyph_set.hpp"
 #include "core/src/renderer/svg/preparation.hpp"
 #include "core/src/svg/memory_size.hpp"
 #include "core/src/svg/raster/fitting.hpp"
@@ -25,7 +26,9 @@ namespace face_svg = quillmere_core::svg;
 
 constexpr std::uint64_t bytes_per_pixel = 4;
 
-bool over_a_limit(const LookTextures& t) { return t.count > max_look_textures || t.bytes > max_look_texture_bytes; }
+bool over_a_limit(const LookTextures& t) {
+  return t.count > max_look_textures || t.bytes > max_look_texture_bytes || t.fade_pairs > max_look_fade_pairs;
+}
 
 // The frame counts of the prefixes in one walk over the face, as collect_frames
 // counts them (distinct numbers, every element of the document): a frame id is
@@ -116,7 +119,10 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
 
   LookTextures textures;
   textures.count = canvases + 1;  // and the badge
-  for (const auto& set : glyph_sets) textures.count += set.second;
+  for (const auto& [prefix, count] : glyph_sets) {
+    textures.count += count;
+    if (count <= element::max_frames_with_prebuilt_fades) textures.fade_pairs += count * count;
+  }
   if (over_a_limit(textures)) return textures;
 
   const PixelSize target = target_size_for(window_size, face.size_factor);
@@ -134,6 +140,10 @@ std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSiz
   const LookTextures textures = reckon_look_textures(face, window_size);
   if (textures.count > max_look_textures) {
     return fmt::format("The face needs {} textures; the limit is {}", textures.count, max_look_textures);
+  }
+  if (textures.fade_pairs > max_look_fade_pairs) {
+    return fmt::format("The face needs {} glyph fade pairs; the limit is {}", textures.fade_pairs,
+                       max_look_fade_pairs);
   }
   if (textures.bytes > max_look_texture_bytes) {
     return fmt::format("The face needs {} of textures at {}x{}; the limit is {}",

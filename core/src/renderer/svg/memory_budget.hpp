@@ -30,9 +30,15 @@ inline constexpr std::uint64_t max_look_texture_bytes = std::uint64_t{2} << 30;
 // two looks during a crossfade. The built-in face makes 27.
 inline constexpr std::uint64_t max_look_textures = 2000;
 
+// The most fade pairs (bind groups of two glyph textures made in advance) one look
+// may make: up to 4096 for each glyph prefix (glyph_set.hpp). The built-in face
+// makes 121; a set of 60 second frames 3600.
+inline constexpr std::uint64_t max_look_fade_pairs = 16384;
+
 struct LookTextures {
-  std::uint64_t count = 0;  // textures, the badge's included
-  std::uint64_t bytes = 0;  // their pixels at 4 bytes each (the badge's left out: it is small)
+  std::uint64_t count = 0;       // textures, the badge's included
+  std::uint64_t bytes = 0;       // their pixels at 4 bytes each (the badge's left out: it is small)
+  std::uint64_t fade_pairs = 0;  // bind groups of glyph fades
 };
 
 // What a preparation of the look makes for the window, as far as the reckoning
@@ -42,8 +48,9 @@ struct LookTextures {
 LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size);
 
 // The refusal of a look over a limit: "The face needs 12.3 GB of textures at
-// 3840x2160; the limit is 2 GB", or "The face needs 5002 textures; the limit is
-// 2000"; nothing for a look within both.
+// 3840x2160; the limit is 2 GB", "The face needs 5002 textures; the limit is
+// 2000" or "The face needs 122880 glyph fade pairs; the limit is 16384"; nothing
+// for a look within them all.
 std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size);
 
 }  // namespace quillmere_core::renderer::svg

@@ -57,6 +57,17 @@ std::string sprite_face(int frames) {
   return face(R"(<sprite id="lamp" value="$second" glyphs="lamp"/>)", full_frames("lamp", frames));
 }
 
+// `sets` glyph prefixes of 64 small frames each, one element on each.
+std::string glyph_sets_face(int sets) {
+  std::string tags, drawing;
+  for (int s = 0; s < sets; ++s) {
+    tags += fmt::format(R"(<sprite id="d{0}" value="$second" glyphs="p{0}" at="d{0}_at"/>)", s);
+    drawing += fmt::format(R"(<circle id="d{}_at" cx="200" cy="200" r="1"/>)", s);
+    for (int i = 0; i < 64; ++i) drawing += fmt::format(R"(<g id="p{}_{}"><rect width="8" height="8"/></g>)", s, i);
+  }
+  return face(tags, drawing);
+}
+
 std::string glyph_face(int frames, std::string_view frame_size = "400") {
   std::string drawing = R"(<circle id="digit_at" cx="200" cy="200" r="1"/>)";
   for (int i = 0; i < frames; ++i) {
@@ -98,6 +109,8 @@ TEST(MemoryBudget, HostileFacesAreRefusedAtCreationWithWhatIsTooLarge) {
        "The face needs 21.2 GB of textures at 3840x2160; the limit is 2 GB"},
       {"one glyph prefix with 5,000 small frames", glyph_face(5'000, "10"),
        "The face needs 5002 textures; the limit is 2000"},
+      {"30 glyph prefixes of 64 frames, with their fades made in advance", glyph_sets_face(30),
+       "The face needs 122880 glyph fade pairs; the limit is 16384"},
   };
   auto window = std::make_shared<Handleless4kWindow>();
   for (const Case& c : cases) {
@@ -151,6 +164,7 @@ TEST(MemoryBudget, ReckonsEachTextureAPreparationMakes) {
   const std::uint64_t glyph = (1ull * 40 * 486 / 100 + 4 + 1) * (80ull * 486 / 100 + 4 + 1) * 4;
   const LookTextures reckoned = reckon_look_textures(start->face, {3840, 2160});
   EXPECT_EQ(reckoned.count, layers + 1 + 3 + 3 + 2 + 1);
+  EXPECT_EQ(reckoned.fade_pairs, 4u);
   EXPECT_NEAR(static_cast<double>(reckoned.bytes), static_cast<double>((layers + 1 + 6) * canvas + 2 * glyph),
               2.0 * 4 * 2 * (80 * 5 + 40 * 5));  // a pixel's rounding on each edge of the two glyphs
 }
