@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
@@ -426,6 +427,28 @@ TEST_F(CrossfadeTest, AFailedStylePreparationKeepsTheLook) {
     if (with_text) expected.push_back("The clock keeps its look: Failed to parse SVG: no element found");
     EXPECT_EQ(warnings, expected);
   }
+}
+
+// A resize abandons a running style preparation and forgets the last look, so
+// that once the resize preparation is in, the style check starts anew.
+TEST_F(CrossfadeTest, AResizeAbandonsAStylePreparation) {
+  auto [sender, receiver] = make_one_message_channel<PreparationResult>();
+  renderer->set_style_job(std::move(receiver));
+  log::LogCapture capture;
+  renderer->resize(120, 90);
+  auto style_changed = [&] {
+    for (const auto& line : capture.lines()) {
+      if (line.message == "The style of the clock changed, drawing it again") return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  while (!style_changed() && std::chrono::steady_clock::now() < deadline) {
+    renderer->render_frame(noon);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(style_changed());
+  EXPECT_FALSE(sender.send(std::string("too late")));  // nobody listens any more
 }
 
 }  // namespace

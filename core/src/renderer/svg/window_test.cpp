@@ -126,6 +126,26 @@ TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
   EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
 }
 
+TEST_F(WindowTest, AFaceWithoutMovingElementsIsDrawnAsOneLayer) {
+  const std::string still =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata>)"
+      R"(<circle cx="50" cy="50" r="48" fill="#808080"/></svg>)";
+  log::LogCapture capture;
+  auto pending = create_svg_renderer(still, {}, window, options);
+  ASSERT_TRUE(pending.has_value()) << pending.error().message;
+  std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
+  ASSERT_TRUE(renderer);
+  renderer->render_frame(some_time);
+  EXPECT_EQ(screen_pixel(160, 120, {0x80, 0x80, 0x80}, "still.png"), (Rgb{0x80, 0x80, 0x80}));
+  EXPECT_EQ(screen_pixel(5, 5, {0, 0, 0}, "still.png"), (Rgb{0, 0, 0}));  // no background colour: black
+  EXPECT_EQ(renderer->next_wakeup(), std::nullopt);
+  bool said = false;
+  for (const auto& line : capture.lines()) {
+    said = said || line.message == "No clock elements found in metadata - rendering as static SVG";
+  }
+  EXPECT_TRUE(said);
+}
+
 // 400 resizes, while pending until the preview arrives and then while running:
 // the last size is installed, nothing crashes, the validation layers stay silent,
 // and every worker ends.
