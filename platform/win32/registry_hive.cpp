@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/win32/utf16.hpp"
 #include "tallyform/src/unicode/unicode_tables.hpp"
 #include "tallyform/src/unicode/utf8.hpp"
@@ -68,11 +70,6 @@ std::optional<std::uint32_t> parse_hex_number(std::string_view text, std::size_t
   return value;
 }
 
-void append_hex_byte(std::string& out, unsigned value) {
-  constexpr std::string_view digits = "0123456789abcdef";
-  out += digits[(value >> 4) & 0xF];
-  out += digits[value & 0xF];
-}
 
 // A quoted name or text: the backslash and the double quote are escaped.
 std::string quoted(std::u16string_view units) {
@@ -122,25 +119,17 @@ std::string value_text(std::u16string_view name, std::uint32_t type, std::span<c
     if (const auto text = plain_text_of(data)) return out + quoted(*text) + "\n";
   }
   if (type == reg_dword && data.size() == 4) {
-    out += "dword:";
-    for (int i = 3; i >= 0; --i) append_hex_byte(out, data[static_cast<std::size_t>(i)]);
-    return out + "\n";
+    const std::uint32_t number = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    return out + fmt::format("dword:{:08x}\n", number);
   }
-  if (type == reg_binary) {
-    out += "hex:";
-  } else {
-    constexpr std::string_view digits = "0123456789abcdef";
-    std::string number;
-    for (std::uint32_t rest = type; number.empty() || rest != 0; rest >>= 4) number.insert(number.begin(), digits[rest & 0xF]);
-    out += "hex(" + number + "):";
-  }
+  out += type == reg_binary ? std::string("hex:") : fmt::format("hex({:x}):", type);
   std::size_t column = out.size();
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (column + 3 > hex_line_width) {
       out += "\\\n  ";
       column = 2;
     }
-    append_hex_byte(out, data[i]);
+    out += fmt::format("{:02x}", data[i]);
     column += 2;
     if (i + 1 < data.size()) {
       out += ',';

@@ -48,8 +48,8 @@ std::unordered_set<OpenKey*>& open_keys() {
 std::optional<OpenKey> resolve(HKEY key) {
   if (key == HKEY_CURRENT_USER) return OpenKey{u"", KEY_ALL_ACCESS};
   std::scoped_lock lock(open_keys_mutex);
-  const auto* open = reinterpret_cast<OpenKey*>(key);
-  if (!open_keys().contains(const_cast<OpenKey*>(open))) return std::nullopt;
+  auto* open = reinterpret_cast<OpenKey*>(key);
+  if (!open_keys().contains(open)) return std::nullopt;
   return *open;
 }
 

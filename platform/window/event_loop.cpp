@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <array>
 #include <cmath>
@@ -49,7 +50,25 @@ PhysicalSize physical_size(const WindowSize& size, double scale_factor) {
 SdlWindow::SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, gpu::XlibWindowHandle handle)
     : video_(std::move(video)), window_(window), handle_(handle), id_(SDL_GetWindowID(window)) {}
 
-SdlWindow::~SdlWindow() { SDL_DestroyWindow(window_); }
+SdlWindow::~SdlWindow() {
+  Display* display = x_display(handle_);
+  if (destroyed_) {
+    // SDL unmaps a window it thinks visible and waits for the server to say so,
+    // which never happens for a window that no longer exists: the notice it
+    // waits for is handed to it here.
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = handle_.window;
+    unmapped.xunmap.window = handle_.window;
+    XPutBackEvent(display, &unmapped);
+  }
+  SDL_DestroyWindow(window_);
+  // A window another program destroyed (a preview's parent took it along) makes
+  // this fail. The error must arrive now, while errors are caught: SDL puts
+  // Xlib's default handler back when it ends, and that one ends the process.
+  XSync(display, False);
+}
 
 InnerSize SdlWindow::inner_size() const {
   int width = 0, height = 0;
@@ -170,6 +189,9 @@ std::expected<EventLoop, std::string> EventLoop::create() {
   // Closing the window is an event for the handler, not a quit of its own.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // SDL drops a click that comes within moments of the window gaining focus;
+  // every click must reach the handler (a screen saver ends on it).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A screen saver must not keep the system's own one from starting over it.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(sdl_error("cannot open the X display"));
@@ -258,10 +280,18 @@ void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
                                    : window->held_keys_.release_is_synthetic(x.xkey.keycode);
           send(window, KeyboardInput{pressed ? KeyboardInput::State::Pressed : KeyboardInput::State::Released,
                                      x.xkey.keycode, synthetic});
-        } else if (x.type == FocusIn) {
-          if (auto window = by_x_window(x.xfocus.window)) window->take_keyboard_state();
+        } else if (x.type == KeymapNotify) {
+          // The server sends the keyboard's state right after the window gains
+          // the pointer or the focus: as it was then, before any later key.
+          std::array<std::uint8_t, 32> map;
+          for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(x.xkeymap.key_vector[i]);
+          for (auto& weak : loop.windows_) {
+            if (auto window = weak.lock()) window->held_keys_.take_keyboard_state(map);
+          }
         } else if (x.type == DestroyNotify && x.xdestroywindow.window == x.xdestroywindow.event) {
-          send(by_x_window(x.xdestroywindow.window), Destroyed{});
+          auto window = by_x_window(x.xdestroywindow.window);
+          if (window) window->destroyed_ = true;
+          send(window, Destroyed{});
         }
         break;
       }
@@ -307,16 +337,33 @@ bool EventLoop::redraw_pending() const {
 
 void EventLoop::sleep() {
   const auto& until = active_->wait_until_;
-  if (!until) {
-    SDL_WaitEvent(nullptr);
+  int timeout_ms = -1;
+  if (until) {
+    auto left = *until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) return;
+    // Rounded up: waking a little late is harmless, waking early only costs one
+    // more turn of the loop.
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    timeout_ms = static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max()));
+  }
+  Display* display = nullptr;
+  for (const auto& weak : active_->windows_) {
+    if (auto window = weak.lock()) display = x_display(window->handle_);
+  }
+  if (!display) {
+    SDL_WaitEventTimeout(nullptr, timeout_ms);
     return;
   }
-  auto left = *until - std::chrono::steady_clock::now();
-  if (left <= std::chrono::nanoseconds::zero()) return;
-  // Rounded up: waking a little late is harmless, waking early only costs one
-  // more turn of the loop.
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, std::numeric_limits<int>::max())));
+  // The loop waits in the X connection itself rather than in SDL_WaitEventTimeout:
+  // while SDL waits, each event it queues makes it send a wake-up message to a
+  // window of ours, and once another program has destroyed that window (the
+  // preview's parent going away) the message fails with an X error that Xlib
+  // reports through its default handler, which ends the process.
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  poll(&connection, 1, timeout_ms);
 }
 
 }  // namespace quillmere_platform::window

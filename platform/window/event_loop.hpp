@@ -76,6 +76,7 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   quillmere_platform::gpu::XlibWindowHandle handle_;
   WindowId id_ = 0;
   bool redraw_requested_ = false;
+  bool destroyed_ = false;  // by the server, with a parent another program destroyed
   HeldKeys held_keys_;
 };
 
