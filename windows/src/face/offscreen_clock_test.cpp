@@ -4,22 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/svg/offscreen_clock.hpp"
+#include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
 
-namespace gpu = quillmere_platform::gpu;
 namespace svg = quillmere_core::renderer::svg;
 using quillmere_core::timing::ClockTime;
 using quillmere_platform::gpu::test_support::MessageLog;
 
 svg::OffscreenClock make_clock(svg::PixelSize size, svg::DrawScissor scissor, const std::shared_ptr<MessageLog>& log) {
-  svg::GpuOptions options;
-  options.instance.validation = true;
-  options.instance.on_validation_message = [log](const gpu::ValidationMessage& m) { log->add("validation: " + m.text); };
-  options.device_errors = [log](const gpu::Error& e) { log->add("device error: " + e.message); };
+  svg::GpuOptions options = svg::test_support::validated_options(log);
   auto table = quillmere_windows::face::frostvale_settings_table();
   auto settings = quillmere_core::settings::add_setting_defaults({}, table);
   auto clock = svg::make_offscreen_clock(quillmere_windows::face::frostvale_svg_text(), settings,

@@ -11,6 +11,7 @@
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -65,6 +66,15 @@ constexpr Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
 
 class RendererTest : public GpuTest {
  protected:
+  // Workers that a test started (a resize, a style preparation) hold the device
+  // until they end: the test ends after them.
+  void TearDown() override {
+    target.reset();
+    std::weak_ptr device = gpu.device.state();
+    GpuTest::TearDown();
+    EXPECT_TRUE(test_support::released(device));
+  }
+
   struct Scene {
     std::vector<std::optional<PixelMap>> layers;
     std::vector<std::pair<PixelMap, std::optional<QuadRect>>> elements;
@@ -339,6 +349,11 @@ class CrossfadeTest : public RendererTest {
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
     sender.send(std::move(prepared));
     renderer->set_style_job(std::move(receiver));
+  }
+
+  void TearDown() override {
+    renderer.reset();
+    RendererTest::TearDown();
   }
 
   Rgba centre() { return at(frame(), 50, 40); }
