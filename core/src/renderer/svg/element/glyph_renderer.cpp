@@ -37,7 +37,6 @@ GlyphRenderer::GlyphRenderer(metadata::ClockElement element, const metadata::Gly
       formula_(std::get<metadata::Sprite>(element_.transform).value_expr),
       reads_millisecond_(metadata::reads_variable(formula_, "millisecond")),
       prefix_(placement.prefix),
-      marker_(placement.marker),
       position_(placement.position.value_or(metadata::Point{})),
       fade_duration_(placement.fade) {}
 

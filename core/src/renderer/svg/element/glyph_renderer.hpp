@@ -62,7 +62,6 @@ class GlyphRenderer final : public ElementRenderer {
   metadata::ValueExpression formula_;
   bool reads_millisecond_ = false;
   std::string prefix_;
-  std::string marker_;
   metadata::Point position_;
   std::optional<metadata::FadeDuration> fade_duration_;
 

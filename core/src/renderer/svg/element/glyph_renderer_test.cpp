@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "core/src/renderer/svg/element/glyph_caches.hpp"
 #include "core/src/renderer/svg/element/testing/element_gpu_test.hpp"
@@ -159,7 +160,9 @@ TEST_F(GlyphDrawing, AnimatesWhileFadingOrJustAfterAMillisecondFormulaChanged) {
     EXPECT_EQ(renderer->fade().fading, c.fading) << c.value << " at " << c.time.millisecond;
     EXPECT_EQ(renderer->recently_changed(), c.recently_changed) << c.value << " at " << c.time.millisecond;
     EXPECT_EQ(renderer->animates(), c.fading || c.recently_changed);
-    if (c.fade == 1ms && c.fading) EXPECT_EQ(renderer->fade().progress, 0.0f);
+    if (c.fade == 1ms && c.fading) {
+      EXPECT_EQ(renderer->fade().progress, 0.0f);
+    }
   }
 }
 
@@ -285,6 +288,37 @@ TEST_F(GlyphDrawing, APoisonedSetCacheFailsPrepareAndAnUnpreparedGlyphDrawsNothi
   EXPECT_EQ(prepared.error(), "Glyph set cache is poisoned");
   const auto seen = draw(*renderer, clock_time(12, 0, 0, 0), {100, 100}, {100, 100});
   EXPECT_EQ(seen.bytes, std::vector<std::uint8_t>(100 * 100 * 4, 0));
+}
+
+TEST_F(GlyphDrawing, PreparedOnTwoWorkersAtOnceEachDrawsOnTheMainThread) {
+  // Two preparations of their own, as a cancelled job's last step and its successor,
+  // share the device, the queue and the pipelines while each fills its own caches.
+  auto first = testing::load_face(std::string(two_glyphs_svg));
+  auto second = testing::load_face(std::string(two_glyphs_svg));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto red = make(glyph("red", "0", "f", {50, 50}));
+  auto blue = make(glyph("blue", "1", "f", {50, 50}));
+  std::expected<void, std::string> red_prepared, blue_prepared;
+  {
+    const PrepareContext red_context = context(*first, {100, 100});
+    const PrepareContext blue_context = context(*second, {100, 100});
+    std::thread red_worker([&] {
+      red_prepared = render_glyph({"f", 0}, red_context);
+      if (red_prepared) red_prepared = red->prepare(red_context);
+    });
+    std::thread blue_worker([&] {
+      blue_prepared = render_glyph({"f", 1}, blue_context);
+      if (blue_prepared) blue_prepared = blue->prepare(blue_context);
+    });
+    red_worker.join();
+    blue_worker.join();
+  }
+  ASSERT_TRUE(red_prepared.has_value()) << red_prepared.error();
+  ASSERT_TRUE(blue_prepared.has_value()) << blue_prepared.error();
+  EXPECT_NE(red->glyph_set(), blue->glyph_set());
+  EXPECT_EQ(pixel(draw(*red, clock_time(12, 0, 0, 0), {100, 100}, {100, 100}), 50, 50), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(draw(*blue, clock_time(12, 0, 0, 0), {100, 100}, {100, 100}), 50, 50), (Rgba{0, 0, 255, 255}));
 }
 
 TEST(GlyphJobs, ListsEachPrefixOnceInOrderOfFirstUseWithItsDigits) {
