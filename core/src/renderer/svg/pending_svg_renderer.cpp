@@ -46,17 +46,11 @@ void PendingSvgRenderer::resize_pending(std::uint32_t width, std::uint32_t heigh
   if (width == 0 || height == 0 || PixelSize{width, height} == window_size_) return;
   log::info(log_target, "Resize to {}x{} while preparing, preparing again", width, height);
   window_size_ = {width, height};
-<<<<<<< HEAD
   parts_.surface_config.width = width;
   parts_.surface_config.height = height;
   parts_.surface->configure(parts_.gpu.device, parts_.surface_config);
   parts_.loading.window_size = window_size_;
-=======
-  surface_config_.width = width;
-  surface_config_.height = height;
-  surface_->configure(gpu_.device, surface_config_);
-  loading_.window_size = window_size_;
-  if (auto refusal = look_memory_refusal(face_, window_size_)) {
+  if (auto refusal = look_memory_refusal(parts_.face, window_size_)) {
     // No job for a look over the budget: the preview fails with the refusal.
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
     sender.send(PreparationResult(std::move(*refusal)));
@@ -64,7 +58,6 @@ void PendingSvgRenderer::resize_pending(std::uint32_t width, std::uint32_t heigh
     preview_.emplace(std::move(receiver), std::make_shared<std::atomic<bool>>(false));
     return;
   }
->>>>>>> main
   restart_preparation();
 }
 

@@ -98,15 +98,22 @@ class RendererTest : public GpuTest {
       prepared.renderers.push_back(std::make_unique<FakeElement>(
           create_texture_binding(gpu.device, gpu.queue, map, "Element"), coverage, scene.animates, &updates));
     }
-    InstalledClock clock{shared, target, configuration, clear, still_style(), LayeredFace{}, std::move(prepared),
+    InstalledClock clock{shared, target, configuration, clear, still_style(), still_look(), std::move(prepared),
                          false, scissor, [this] { return now; }};
     return std::make_unique<SvgRenderer>(std::move(clock));
   }
 
+  static constexpr std::string_view still_face =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata></svg>)";
+
+  // The look of that face: one layer, no moving element.
+  static LayeredFace still_look() {
+    return LayeredFace{std::string(still_face), {std::string(still_face)}, {}, std::nullopt, 0.9f};
+  }
+
   // A style that does not follow the time and has its first look: never a new one.
   static StyleState still_style() {
-    std::string face =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata></svg>)";
+    std::string face(still_face);
     auto metadata = metadata::parse_metadata(face, {});
     EXPECT_TRUE(metadata.has_value());
     return StyleState{face, std::move(*metadata), std::vector<std::optional<metadata::FormulaValue>>{}, 0.9f};
@@ -344,7 +351,7 @@ class CrossfadeTest : public RendererTest {
     prepared.renderers.push_back(std::make_unique<FakeElement>(
         create_texture_binding(gpu.device, gpu.queue, canvas_with(size, {0, 0, 1, 1}, {0, 0, 0, 0}), "Element"),
         std::nullopt, false, nullptr));
-    prepared.face = LayeredFace{};
+    prepared.face = still_look();
     prepared.face->fade = fade;
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
     sender.send(std::move(prepared));
