@@ -195,5 +195,24 @@ TEST_F(PendingTest, TwoResizesWhilePendingInstallOnlyTheSecondSize) {
                                                "Resize to 300x300 while preparing, preparing again"}));
 }
 
+// A resize while pending that would put the look over the memory budget starts
+// no job: the preview fails with the refusal, and the run ends as for a failed
+// preparation (there is no drawing yet to keep).
+TEST_F(PendingTest, AResizeOverTheMemoryBudgetFailsThePreview) {
+  std::string tags, drawing;
+  for (int i = 0; i < 70; ++i) {
+    tags += "<rotate id=\"h" + std::to_string(i) + "\" value=\"0\"/>";
+    drawing += "<g id=\"h" + std::to_string(i) + "\"><rect width=\"9\" height=\"9\"/></g><circle r=\"2\"/>";
+  }
+  auto pending = make_pending(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                              "<metadata><quillmere size=\"100\">" + tags + "</quillmere></metadata>" + drawing + "</svg>",
+                              {200, 200});
+  pending->resize_pending(3000, 3000);
+  PreviewOutcome outcome = pending->poll_preview();
+  ASSERT_TRUE(std::holds_alternative<PreviewFailed>(outcome));
+  EXPECT_EQ(std::get<PreviewFailed>(outcome).message,
+            "The face needs 4.7 GB of textures at 3000x3000; the limit is 2 GB");
+}
+
 }  // namespace
 }  // namespace quillmere_core::renderer::svg

@@ -1,6 +1,7 @@
 #include "core/src/renderer/svg/pending_svg_renderer.hpp"
 
 #include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/memory_budget.hpp"
 #include "core/src/renderer/svg/preparation_job.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -56,6 +57,14 @@ void PendingSvgRenderer::resize_pending(std::uint32_t width, std::uint32_t heigh
   surface_config_.height = height;
   surface_->configure(gpu_.device, surface_config_);
   loading_.window_size = window_size_;
+  if (auto refusal = look_memory_refusal(face_, window_size_)) {
+    // No job for a look over the budget: the preview fails with the refusal.
+    auto [sender, receiver] = make_one_message_channel<PreparationResult>();
+    sender.send(PreparationResult(std::move(*refusal)));
+    preview_.reset();
+    preview_.emplace(std::move(receiver), std::make_shared<std::atomic<bool>>(false));
+    return;
+  }
   restart_preparation();
 }
 
