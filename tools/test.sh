@@ -6,3 +6,4 @@ bash tools/install-packages.sh
 bash tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tools/test-win32.sh build-win32
+bash tools/fuzz.sh --seconds 20  # each fuzz target from its seeds; a finding fails and prints the input
