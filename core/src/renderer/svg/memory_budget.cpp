@@ -128,7 +128,7 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   const PixelSize target = target_size_for(window_size, face.size_factor);
   const PixelSize canvas = fit_canvas(face.layers, target);
   const std::uint64_t canvas_bytes = std::uint64_t{canvas.width} * canvas.height * bytes_per_pixel;
-  // Both factors are far below 2^32, so the product does not overflow.
+  // At most the texture limit of canvases no larger than the window: far below 2^64.
   textures.bytes = canvases * canvas_bytes;
   if (over_a_limit(textures) || glyph_sets.empty()) return textures;
 
