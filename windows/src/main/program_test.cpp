@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,17 @@ TEST_F(Program, OpensTheDialogForTheConfigureKey) {
     x_->type_key("Escape");
     EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
   }
+}
+
+TEST_F(Program, TheDialogPassesOverSettingArguments) {
+  ProgramRun run = start({"/c", "--glass", "true"});
+  const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+  ASSERT_TRUE(dialog.has_value()) << run.standard_error();
+  x_->focus(dialog->id);
+  x_->type_key("Return");  // OK with what the dialog shows: the stored or default values
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  const std::string hive = read_file(folder_ / "config" / "quillmere" / "user.reg");
+  EXPECT_TRUE(std::regex_search(hive, std::regex(R"("glass"=dword:0+\r?\n)"))) << hive;
 }
 
 TEST_F(Program, APreviewWithoutAHandleEndsWithCodeOne) {
