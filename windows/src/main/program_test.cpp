@@ -255,6 +255,7 @@ TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
   const std::uint8_t* beside = picture.pixel(480, 120);
   EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3));
 
+  x_->focus(window->id);
   x_->type_key("a");  // input never ends a preview
   x_->destroy_window(parent);
   EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
@@ -277,6 +278,7 @@ TEST_F(Program, ABadPreviewHandleRunsInAnOrdinaryWindowThatInputDoesNotEnd) {
     EXPECT_TRUE(contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
         << run.standard_error();
     EXPECT_TRUE(x_->cursor_visible());
+    x_->focus(window->id);
     x_->type_key("a");
     close(run, *window);
     EXPECT_FALSE(contains(run.standard_error(), "Exiting: key pressed"));
