@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <span>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "core/src/svg/raster/png_codec.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
 #include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
 #include "windows/src/main/testing/x_session.hpp"
 
 namespace {
@@ -32,6 +32,7 @@ using quillmere_windows::test_support::MappedWindow;
 using quillmere_windows::test_support::ProgramRun;
 using quillmere_windows::test_support::read_file;
 using quillmere_windows::test_support::save_png;
+using quillmere_windows::test_support::TemporaryFolder;
 using quillmere_windows::test_support::XSession;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -54,16 +55,11 @@ constexpr auto start_limit = std::chrono::seconds(60);
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillmere-program-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     auto server = Xvfb::start(screen_width, screen_height);
     ASSERT_TRUE(server.has_value()) << server.error();
     server_.emplace(std::move(*server));
     x_.emplace(server_->display());
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // The program with `arguments`, its settings in this test's own folder, every
   // log line at info level and above unless `environment` says otherwise.
   ProgramRun start(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) {
@@ -76,7 +72,7 @@ class Program : public ::testing::Test {
         {"TZ", "UTC"},
     };
     for (auto& [name, value] : environment) variables[name] = value;
-    return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_, variables);
+    return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), variables);
   }
 
   fs::path file(const std::string& name, const std::string& contents) {
@@ -114,7 +110,7 @@ class Program : public ::testing::Test {
     std::vector<std::string> arguments{"--time", time_text, "--size", fmt::format("{}x{}", width, height)};
     arguments.insert(arguments.end(), settings.begin(), settings.end());
     arguments.push_back("frame.png");
-    ProgramRun run = ProgramRun::start(FACE_FRAME_PROGRAM, arguments, folder_, {{"TZ", "UTC"}});
+    ProgramRun run = ProgramRun::start(FACE_FRAME_PROGRAM, arguments, folder_.path(), {{"TZ", "UTC"}});
     EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
     const std::string png = read_file(folder_ / "frame.png");
     auto map = quillmere_core::svg::decode_png(std::as_bytes(std::span(png)));
@@ -141,7 +137,7 @@ class Program : public ::testing::Test {
     return map;
   }
 
-  fs::path folder_;
+  TemporaryFolder folder_;
   std::optional<Xvfb> server_;
   std::optional<XSession> x_;
 };
@@ -173,7 +169,7 @@ TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   EXPECT_FALSE(x_->cursor_visible());
   x_->type_key("a");
   EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
-  expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "true"});
+  expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
 }
 
 TEST_F(Program, ASettingArgumentHoldsForTheRun) {
