@@ -1,6 +1,6 @@
 # Shared build helpers. Includes are written from the repository root
-# ("core/src/settings/rgb.hpp"), so every target sees the root.
-include_directories(${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+# ("core/src/settings/rgb.hpp"); which headers a target sees is the layering's
+# (cmake/layering.cmake).
 
 # quillmere_test(NAME SOURCES src... LIBS lib...)
 # A GoogleTest executable whose cases ctest lists one by one.
@@ -54,4 +54,5 @@ function(quillmere_embed)
     COMMENT "Embedding ${ARG_FILE}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE ${source} ${out_dir}/${ARG_SYMBOL}.hpp)
+  target_include_directories(${ARG_TARGET} PUBLIC ${PROJECT_BINARY_DIR}/generated)
 endfunction()
