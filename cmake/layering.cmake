@@ -24,11 +24,16 @@ function(quillmere_check_top_level_folders)
   file(GLOB entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
   foreach(entry IN LISTS entries)
     set(path ${PROJECT_SOURCE_DIR}/${entry})
-    if(NOT IS_DIRECTORY ${path} OR entry MATCHES "^\\." OR EXISTS ${path}/CMakeCache.txt)
+    if(NOT IS_DIRECTORY ${path} OR entry MATCHES "^\\." OR path STREQUAL PROJECT_BINARY_DIR
+       OR EXISTS ${path}/CMakeCache.txt)
       continue()  # files, hidden folders, build folders
     endif()
     if(entry IN_LIST ARG_MODULE_ROOTS OR entry IN_LIST ARG_OTHER_FOLDERS)
       continue()
+    endif()
+    file(GLOB_RECURSE code ${path}/CMakeLists.txt ${path}/*.cpp ${path}/*.hpp ${path}/*.h)
+    if(NOT code)
+      continue()  # no code: nothing to build
     endif()
     message(FATAL_ERROR
       "The top-level folder '${entry}/' is not part of the build. Add it to the module roots "
