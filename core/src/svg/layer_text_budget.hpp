@@ -1,9 +1,10 @@
 #pragma once
 
 // The memory the layer texts of one cut take, reckoned from the byte ranges
-// before any text is made. Each text layer is nearly a whole copy of the face,
-// so a face with many interleaved moving elements would otherwise ask for
-// gigabytes of text (a 319 KB face with 10,000 of them: 1.8 GB).
+// before any text is made. Each text layer keeps all of the face that is neither
+// moving nor drawn in another layer (definitions, groups, styles), so a face
+// with many interleaved moving elements multiplies that part: 200 hands under
+// 2 MB of gradient definitions would ask for 320 MB of text.
 // Pure functions; any thread.
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,17 @@ TEST_F(Program, OpensTheDialogForTheConfigureKey) {
   }
 }
 
+TEST_F(Program, TheDialogPassesOverSettingArguments) {
+  ProgramRun run = start({"/c", "--glass", "true"});
+  const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+  ASSERT_TRUE(dialog.has_value()) << run.standard_error();
+  x_->focus(dialog->id);
+  x_->type_key("Return");  // OK with what the dialog shows: the stored or default values
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  const std::string hive = read_file(folder_ / "config" / "quillmere" / "user.reg");
+  EXPECT_TRUE(std::regex_search(hive, std::regex(R"("glass"=dword:0+\r?\n)"))) << hive;
+}
+
 TEST_F(Program, APreviewWithoutAHandleEndsWithCodeOne) {
   for (const std::string key : {"/p", "-P", "/p:1234"}) {
     SCOPED_TRACE(key);
@@ -243,6 +255,7 @@ TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
   const std::uint8_t* beside = picture.pixel(480, 120);
   EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3));
 
+  x_->focus(window->id);
   x_->type_key("a");  // input never ends a preview
   x_->destroy_window(parent);
   EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
@@ -265,6 +278,7 @@ TEST_F(Program, ABadPreviewHandleRunsInAnOrdinaryWindowThatInputDoesNotEnd) {
     EXPECT_TRUE(contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
         << run.standard_error();
     EXPECT_TRUE(x_->cursor_visible());
+    x_->focus(window->id);
     x_->type_key("a");
     close(run, *window);
     EXPECT_FALSE(contains(run.standard_error(), "Exiting: key pressed"));

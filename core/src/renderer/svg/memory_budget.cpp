@@ -68,19 +68,15 @@ std::uint64_t glyph_bytes(const face_svg::Rect& box, float scale) {
 }
 
 // The glyph frames' maps, from their boxes in one look-up over the face drawing.
-std::uint64_t glyph_frame_bytes(const LayeredFace& face, PixelSize target,
+std::uint64_t glyph_frame_bytes(const face_svg::RenderTree& tree, float scale,
                                 const std::vector<std::pair<std::string, std::uint64_t>>& glyph_sets) {
-  auto tree = face_svg::parse_svg_tree(face.svg);
-  if (!tree) return 0;
-  const face_svg::DrawingSize drawing = tree->size();
-  const float scale = face_svg::fit_size(drawing.width, drawing.height, target.width, target.height).scale;
   std::vector<std::string> ids;
   for (const auto& [prefix, count] : glyph_sets) {
     for (std::uint64_t digit = 0; digit < count; ++digit) ids.push_back(fmt::format("{}_{}", prefix, digit));
   }
   std::vector<std::string_view> views(ids.begin(), ids.end());
   std::uint64_t bytes = 0;
-  for (const std::optional<face_svg::Rect>& box : tree->element_geometry_boxes(views)) {
+  for (const std::optional<face_svg::Rect>& box : tree.element_geometry_boxes(views)) {
     if (box) bytes += glyph_bytes(*box, scale);
   }
   return bytes;
@@ -126,13 +122,25 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   if (over_a_limit(textures)) return textures;
 
   const PixelSize target = target_size_for(window_size, face.size_factor);
-  const PixelSize canvas = fit_canvas(face.layers, target);
+  // Glyphs need the face drawing for their boxes; its size then gives the canvas
+  // too (the layers have the same root), which saves parsing layer 0 as well.
+  std::optional<face_svg::RenderTree> tree;
+  if (!glyph_sets.empty()) {
+    if (auto parsed = face_svg::parse_svg_tree(face.svg)) tree = std::move(*parsed);
+  }
+  face_svg::FittedSize canvas;
+  if (tree) {
+    canvas = face_svg::fit_size(tree->size().width, tree->size().height, target.width, target.height);
+  } else {
+    const PixelSize fitted = fit_canvas(face.layers, target);
+    canvas = {fitted.width, fitted.height, 0};
+  }
   const std::uint64_t canvas_bytes = std::uint64_t{canvas.width} * canvas.height * bytes_per_pixel;
-  // Both factors are far below 2^32, so the product does not overflow.
+  // At most the texture limit of canvases no larger than the window: far below 2^64.
   textures.bytes = canvases * canvas_bytes;
-  if (over_a_limit(textures) || glyph_sets.empty()) return textures;
+  if (over_a_limit(textures) || !tree) return textures;
 
-  textures.bytes += glyph_frame_bytes(face, target, glyph_sets);
+  textures.bytes += glyph_frame_bytes(*tree, canvas.scale, glyph_sets);
   return textures;
 }
 

@@ -45,7 +45,6 @@ using test_support::thread_count;
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    threads_before = thread_count();
     auto server = Xvfb::start(640, 480);
     ASSERT_TRUE(server.has_value()) << server.error();
     xvfb.emplace(std::move(*server));
@@ -54,6 +53,13 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::make_shared<TestWindow>(std::move(*opened), 320, 240);
     options = test_support::validated_options(log);
+    // What the process starts once, on its first GPU device, stays; the count is
+    // taken after it, with the window's own threads, before this test's GPU and workers.
+    static const bool gpu_started_once = [] {
+      return quillmere_platform::gpu::test_support::make_validated_gpu().device.valid();
+    }();
+    ASSERT_TRUE(gpu_started_once);
+    threads_before = thread_count();
   }
 
   void TearDown() override {
