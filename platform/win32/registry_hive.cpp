@@ -202,6 +202,11 @@ std::expected<HiveEntry, std::string> parse_value(std::string_view content) {
   return entry;
 }
 
+// Names as the registry compares them: each UTF-16 unit upper-cased.
+bool same_registry_name(std::u16string_view a, std::u16string_view b) {
+  return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return upper_unit(x) == upper_unit(y); });
+}
+
 // The path below HKEY_CURRENT_USER of a header's bracketed text.
 std::optional<std::u16string> parse_key_path(std::string_view text) {
   std::u16string path;
@@ -242,10 +247,6 @@ bool is_subkey_of(std::u16string_view path, std::u16string_view parent) {
 }
 
 }  // namespace
-
-bool same_registry_name(std::u16string_view a, std::u16string_view b) {
-  return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return upper_unit(x) == upper_unit(y); });
-}
 
 bool fits_hive_text(std::u16string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {

@@ -97,7 +97,7 @@ class PendingTest : public GpuTest {
   // The cancelled jobs end after their current step; they hold the device until then.
   void TearDown() override {
     target.reset();
-    std::weak_ptr device = gpu.device.state();
+    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
     GpuTest::TearDown();
     EXPECT_TRUE(test_support::released(device));
   }

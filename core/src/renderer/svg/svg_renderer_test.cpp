@@ -70,7 +70,7 @@ class RendererTest : public GpuTest {
   // until they end: the test ends after them.
   void TearDown() override {
     target.reset();
-    std::weak_ptr device = gpu.device.state();
+    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
     GpuTest::TearDown();
     EXPECT_TRUE(test_support::released(device));
   }
