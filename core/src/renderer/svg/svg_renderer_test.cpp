@@ -172,7 +172,8 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     s.layers.push_back(canvas_with(canvas, {0, 0, 80, 80}, {40, 30, 20, 255}));
     s.layers.push_back(canvas_with(canvas, {3, 60, 7, 9}, {0, 60, 0, 128}));  // half-transparent
     s.layers.push_back(PixelMap::create(80, 80));                            // all transparent
-    s.elements.push_back({canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
+    s.elements.push_back(
+        {canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
     s.elements.push_back({canvas_with(canvas, {50, 5, 20, 3}, {90, 0, 0, 90}), std::nullopt});
     s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), QuadRect{}});  // covers nothing
     return s;
