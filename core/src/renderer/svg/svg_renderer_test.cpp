@@ -424,6 +424,10 @@ TEST_F(CrossfadeTest, AResizeEndsTheCrossfadeAtOnce) {
   EXPECT_EQ(centre(), red);
   renderer->resize(120, 90);
   EXPECT_EQ(target->configure_count(), 2);
+  // The real resize preparation can arrive before the next frame; one that has
+  // not arrived takes its place, so the frame shows what a resize leaves behind.
+  auto [held_sender, held_receiver] = make_one_message_channel<PreparationResult>();
+  renderer->set_resize_job(PreparationHandle(std::move(held_receiver), std::make_shared<std::atomic<bool>>(false)));
   now += 100ms;
   renderer->render_frame(noon);
   EXPECT_EQ(target->texture().width(), 120u);
