@@ -335,7 +335,7 @@ void DeviceCore::free_set(VkDescriptorPool pool, VkDescriptorSet set) {
 }  // namespace detail
 
 std::string_view Device::label() const { return device_ ? std::string_view(device_->core->label) : ""; }
-Queue Device::queue() const { return Queue(device_); }
+Queue Device::queue() const { return detail::make_handle<Queue>(device_); }
 Limits Device::limits() const { return device_ ? device_->core->limits : Limits{}; }
 std::vector<Feature> Device::features() const { return {}; }
 
@@ -345,10 +345,10 @@ void Device::set_error_callback(std::function<void(const Error&)> callback) cons
   device_->core->on_error = std::move(callback);
 }
 
-void Device::poll(bool wait) const {
+void Device::poll(PollWait wait) const {
   if (!device_) return;
   auto& core = *device_->core;
-  if (wait) {
+  if (wait == PollWait::UntilIdle) {
     std::uint64_t serial;
     {
       std::lock_guard lock(core.queue_mutex);

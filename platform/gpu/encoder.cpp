@@ -54,13 +54,13 @@ CommandEncoder Device::create_command_encoder(std::string_view label) const {
   }
   if (!state->commands) {
     state->fail("out of memory for command buffers");
-    return CommandEncoder(state);
+    return detail::make_handle<CommandEncoder>(state);
   }
   auto begin = detail::vk_struct<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(state->commands, &begin);
   core->name_object(VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<std::uint64_t>(state->commands), state->label);
-  return CommandEncoder(state);
+  return detail::make_handle<CommandEncoder>(state);
 }
 
 bool CommandEncoder::valid() const { return state_ && state_->error.empty(); }
@@ -88,7 +88,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
       e.fail(what() + ": an attachment view is not valid");
       break;
     }
-    const auto& view = attachment.view.state();
+    const auto& view = detail::state_of(attachment.view);
     if (!(view->texture->descriptor.usage & TextureUsage::RenderAttachment)) {
       e.fail(what() + ": texture '" + view->texture->label + "' lacks the usage RENDER_ATTACHMENT");
     }
@@ -140,7 +140,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     vkCmdSetBlendConstants(e.commands, zero);
   }
   e.pass = std::move(pass);
-  return RenderPass(state_);
+  return detail::make_handle<RenderPass>(state_);
 }
 
 void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
@@ -160,14 +160,14 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t s
       !detail::range_inside(destination_offset, size, destination.size())) {
     return e.fail("a buffer copy is out of bounds");
   }
-  if (source.state() == destination.state()) return e.fail("a buffer copy has the same source and destination");
+  if (detail::state_of(source) == detail::state_of(destination)) return e.fail("a buffer copy has the same source and destination");
   if (!e.error.empty() || size == 0) return;
   detail::memory_barrier(e.commands);
   VkBufferCopy region{source_offset, destination_offset, size};
-  vkCmdCopyBuffer(e.commands, source.state()->buffer, destination.state()->buffer, 1, &region);
+  vkCmdCopyBuffer(e.commands, detail::state_of(source)->buffer, detail::state_of(destination)->buffer, 1, &region);
   detail::memory_barrier(e.commands);
-  e.keep.push_back(source.state());
-  e.keep.push_back(destination.state());
+  e.keep.push_back(detail::state_of(source));
+  e.keep.push_back(detail::state_of(destination));
 }
 
 void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, const ImageCopyBuffer& destination,
@@ -177,7 +177,7 @@ void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, cons
   if (e.pass) return e.fail("a copy was recorded inside a render pass");
   if (e.finished) return e.fail("a copy was recorded after finish");
   if (!source.texture.valid() || !destination.buffer.valid()) return e.fail("a resource of a copy is not valid");
-  const auto& texture = *source.texture.state();
+  const auto& texture = *detail::state_of(source.texture);
   const TextureDescriptor& t = texture.descriptor;
   if (!(t.usage & TextureUsage::CopySrc)) return e.fail("texture '" + texture.label + "' lacks COPY_SRC");
   if (!(destination.buffer.usage() & BufferUsage::CopyDst)) {
@@ -213,17 +213,17 @@ void CommandEncoder::copy_texture_to_buffer(const ImageCopyTexture& source, cons
   region.imageOffset = {static_cast<std::int32_t>(source.origin.x), static_cast<std::int32_t>(source.origin.y), 0};
   region.imageExtent = {size.width, size.height, 1};
   vkCmdCopyImageToBuffer(e.commands, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                         destination.buffer.state()->buffer, 1, &region);
+                         detail::state_of(destination.buffer)->buffer, 1, &region);
   detail::transition(e.commands, texture.image, aspect, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, texture.resting_layout);
-  e.keep.push_back(source.texture.state());
-  e.keep.push_back(destination.buffer.state());
+  e.keep.push_back(detail::state_of(source.texture));
+  e.keep.push_back(detail::state_of(destination.buffer));
 }
 
 CommandBuffer CommandEncoder::finish() {
   auto result = std::make_shared<detail::CommandBufferState>();
   if (!state_) {
     result->error = "no encoder";
-    return CommandBuffer(result);
+    return detail::make_handle<CommandBuffer>(result);
   }
   auto& e = *state_;
   result->core = e.core;
@@ -235,14 +235,14 @@ CommandBuffer CommandEncoder::finish() {
   if (!e.error.empty()) {
     result->error = "Command encoder '" + e.label + "': " + e.error;
     e.core->report(ErrorType::Validation, result->error);
-    return CommandBuffer(result);
+    return detail::make_handle<CommandBuffer>(result);
   }
   result->pool = e.pool;
   result->commands = e.commands;
   result->keep = std::move(e.keep);
   e.pool = VK_NULL_HANDLE;
   e.commands = VK_NULL_HANDLE;
-  return CommandBuffer(result);
+  return detail::make_handle<CommandBuffer>(result);
 }
 
 bool CommandBuffer::valid() const { return state_ && state_->error.empty() && state_->commands; }
@@ -274,7 +274,7 @@ void RenderPass::end() {
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
   PASS_OR_RETURN
   if (!pipeline.valid()) return e.fail("render pass '" + p.label + "': the pipeline is not valid");
-  const auto& state = pipeline.state();
+  const auto& state = detail::state_of(pipeline);
   bool formats_match = state->target_formats.size() == p.attachments.size();
   for (std::size_t i = 0; formats_match && i < p.attachments.size(); ++i) {
     formats_match = state->target_formats[i] == p.attachments[i]->format;
@@ -294,7 +294,7 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
   auto what = [&] { return std::string("render pass '" + p.label + "': bind group " + std::to_string(index)); };
   if (index >= std::min<std::uint32_t>(4, e.core->limits.max_bind_groups)) return e.fail(what() + " is beyond the limit");
   if (!group.valid()) return e.fail(what() + " is not valid");
-  const auto& state = group.state();
+  const auto& state = detail::state_of(group);
   if (dynamic_offsets.size() != state->dynamic_ranges.size()) {
     return e.fail(what() + " '" + state->label + "' needs " + std::to_string(state->dynamic_ranges.size()) +
                   " dynamic offsets, not " + std::to_string(dynamic_offsets.size()));
@@ -324,10 +324,10 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
   if (offset % 4 != 0 || !detail::range_inside(offset, length, buffer.size())) {
     return e.fail(what() + ": the range is out of bounds");
   }
-  p.vertex_buffers[slot] = {buffer.state(), length};
-  e.keep.push_back(buffer.state());
+  p.vertex_buffers[slot] = {detail::state_of(buffer), length};
+  e.keep.push_back(detail::state_of(buffer));
   if (e.error.empty()) {
-    VkBuffer handle = buffer.state()->buffer;
+    VkBuffer handle = detail::state_of(buffer)->buffer;
     VkDeviceSize vk_offset = offset;
     vkCmdBindVertexBuffers(e.commands, slot, 1, &handle, &vk_offset);
   }
@@ -343,12 +343,12 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
   if (offset % detail::index_size(format) != 0 || !detail::range_inside(offset, length, buffer.size())) {
     return e.fail(what() + ": the range is unaligned or out of bounds");
   }
-  p.index_buffer = buffer.state();
+  p.index_buffer = detail::state_of(buffer);
   p.index_format = format;
   p.index_size = length;
-  e.keep.push_back(buffer.state());
+  e.keep.push_back(detail::state_of(buffer));
   if (e.error.empty()) {
-    vkCmdBindIndexBuffer(e.commands, buffer.state()->buffer, offset,
+    vkCmdBindIndexBuffer(e.commands, detail::state_of(buffer)->buffer, offset,
                          format == IndexFormat::Uint16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
   }
 }

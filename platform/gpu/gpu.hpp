@@ -55,6 +55,11 @@ struct EncoderState;
 struct CommandBufferState;
 struct SurfaceState;
 struct SwapchainState;
+struct AdapterState;
+struct SurfaceFrame;
+// Makes handles from their state and reads it back, for the carrying-out files
+// only (vulkan_objects.hpp): users of this header see neither.
+struct HandleAccess;
 }  // namespace detail
 
 // ---------------------------------------------------------------- errors
@@ -384,10 +389,10 @@ class Buffer {
   std::span<std::byte> mapped_range() const;
   void unmap() const;
 
+ private:
+  friend struct detail::HandleAccess;
   explicit Buffer(std::shared_ptr<detail::BufferState> state) : state_(std::move(state)) {}
   const std::shared_ptr<detail::BufferState>& state() const { return state_; }
-
- private:
   std::shared_ptr<detail::BufferState> state_;
 };
 
@@ -398,10 +403,10 @@ class TextureView {
   std::string_view label() const;
   TextureFormat format() const;
 
+ private:
+  friend struct detail::HandleAccess;
   explicit TextureView(std::shared_ptr<detail::TextureViewState> state) : state_(std::move(state)) {}
   const std::shared_ptr<detail::TextureViewState>& state() const { return state_; }
-
- private:
   std::shared_ptr<detail::TextureViewState> state_;
 };
 
@@ -420,10 +425,10 @@ class Texture {
   std::uint32_t usage() const;
   TextureView create_view(const TextureViewDescriptor& descriptor = {}) const;
 
+ private:
+  friend struct detail::HandleAccess;
   explicit Texture(std::shared_ptr<detail::TextureState> state) : state_(std::move(state)) {}
   const std::shared_ptr<detail::TextureState>& state() const { return state_; }
-
- private:
   std::shared_ptr<detail::TextureState> state_;
 };
 
@@ -433,10 +438,11 @@ class Texture {
     Name() = default;                                                              \
     bool valid() const;                                                            \
     std::string_view label() const;                                                \
-    explicit Name(std::shared_ptr<detail::State> state) : state_(std::move(state)) {} \
-    const std::shared_ptr<detail::State>& state() const { return state_; }         \
                                                                                    \
    private:                                                                        \
+    friend struct detail::HandleAccess;                                            \
+    explicit Name(std::shared_ptr<detail::State> state) : state_(std::move(state)) {} \
+    const std::shared_ptr<detail::State>& state() const { return state_; }         \
     std::shared_ptr<detail::State> state_;                                         \
   };
 
@@ -548,9 +554,9 @@ class RenderPass {
                     std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
   void end();
 
-  explicit RenderPass(std::shared_ptr<detail::EncoderState> encoder) : encoder_(std::move(encoder)) {}
-
  private:
+  friend struct detail::HandleAccess;
+  explicit RenderPass(std::shared_ptr<detail::EncoderState> encoder) : encoder_(std::move(encoder)) {}
   std::shared_ptr<detail::EncoderState> encoder_;
 };
 
@@ -568,9 +574,9 @@ class CommandEncoder {
                               const Extent3d& size);
   CommandBuffer finish();
 
-  explicit CommandEncoder(std::shared_ptr<detail::EncoderState> state) : state_(std::move(state)) {}
-
  private:
+  friend struct detail::HandleAccess;
+  explicit CommandEncoder(std::shared_ptr<detail::EncoderState> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::EncoderState> state_;
 };
 
@@ -586,11 +592,13 @@ class Queue {
   // Waits until the GPU has finished everything submitted so far.
   void wait_idle() const;
 
-  explicit Queue(std::shared_ptr<detail::DeviceHandleState> device) : device_(std::move(device)) {}
-
  private:
+  friend struct detail::HandleAccess;
+  explicit Queue(std::shared_ptr<detail::DeviceHandleState> device) : device_(std::move(device)) {}
   std::shared_ptr<detail::DeviceHandleState> device_;
 };
+
+enum class PollWait { No, UntilIdle };
 
 class Device {
  public:
@@ -615,13 +623,14 @@ class Device {
   ShaderModule create_shader_module(const ShaderModuleDescriptor& descriptor) const;
   RenderPipeline create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
   CommandEncoder create_command_encoder(std::string_view label = {}) const;
-  // Releases what finished GPU work held; with `wait`, first waits for all of it.
-  void poll(bool wait = false) const;
-
-  explicit Device(std::shared_ptr<detail::DeviceHandleState> device) : device_(std::move(device)) {}
-  const std::shared_ptr<detail::DeviceHandleState>& state() const { return device_; }
+  // Releases what finished GPU work held; with PollWait::UntilIdle, first waits
+  // until the GPU has finished all of it.
+  void poll(PollWait wait = PollWait::No) const;
 
  private:
+  friend struct detail::HandleAccess;
+  explicit Device(std::shared_ptr<detail::DeviceHandleState> device) : device_(std::move(device)) {}
+  const std::shared_ptr<detail::DeviceHandleState>& state() const { return device_; }
   std::shared_ptr<detail::DeviceHandleState> device_;
 };
 
@@ -635,12 +644,11 @@ class Adapter {
   // A device and its queue; refused when a feature or a limit is beyond the adapter.
   std::expected<Device, Error> request_device(const DeviceDescriptor& descriptor = {}) const;
 
-  struct State;
-  explicit Adapter(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  const std::shared_ptr<State>& state() const { return state_; }
-
  private:
-  std::shared_ptr<State> state_;
+  friend struct detail::HandleAccess;
+  explicit Adapter(std::shared_ptr<detail::AdapterState> state) : state_(std::move(state)) {}
+  const std::shared_ptr<detail::AdapterState>& state() const { return state_; }
+  std::shared_ptr<detail::AdapterState> state_;
 };
 
 // The native handles of an X11 window (an SDL2 window gives both).
@@ -686,11 +694,10 @@ class SurfaceTexture {
   bool suboptimal = false;
   void present();
 
-  struct Frame;
-  explicit SurfaceTexture(std::unique_ptr<Frame> frame);
-
  private:
-  std::unique_ptr<Frame> frame_;
+  friend struct detail::HandleAccess;
+  explicit SurfaceTexture(std::unique_ptr<detail::SurfaceFrame> frame);
+  std::unique_ptr<detail::SurfaceFrame> frame_;
 };
 
 class Surface {
@@ -701,10 +708,10 @@ class Surface {
   void configure(const Device& device, const SurfaceConfiguration& configuration) const;
   std::expected<SurfaceTexture, SurfaceError> get_current_texture() const;
 
+ private:
+  friend struct detail::HandleAccess;
   explicit Surface(std::shared_ptr<detail::SurfaceState> state) : state_(std::move(state)) {}
   const std::shared_ptr<detail::SurfaceState>& state() const { return state_; }
-
- private:
   std::shared_ptr<detail::SurfaceState> state_;
 };
 
@@ -716,9 +723,9 @@ class Instance {
   std::expected<Adapter, Error> request_adapter(const RequestAdapterOptions& options = {}) const;
   std::expected<Surface, Error> create_surface(const XlibWindowHandle& window) const;
 
-  explicit Instance(std::shared_ptr<detail::InstanceCore> core) : core_(std::move(core)) {}
-
  private:
+  friend struct detail::HandleAccess;
+  explicit Instance(std::shared_ptr<detail::InstanceCore> core) : core_(std::move(core)) {}
   std::shared_ptr<detail::InstanceCore> core_;
 };
 

@@ -117,7 +117,7 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   if (result != VK_SUCCESS) {
     core->instance = VK_NULL_HANDLE;
     core->failure = "Vulkan refused to start (" + detail::vk_result_name(result) + ")";
-    return Instance(core);
+    return detail::make_handle<Instance>(core);
   }
   if (with_messenger) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
@@ -132,7 +132,7 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
     core->end_label = reinterpret_cast<PFN_vkCmdEndDebugUtilsLabelEXT>(
         vkGetInstanceProcAddr(core->instance, "vkCmdEndDebugUtilsLabelEXT"));
   }
-  return Instance(core);
+  return detail::make_handle<Instance>(core);
 }
 
 namespace {
@@ -224,10 +224,10 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
   }
   VkSurfaceKHR surface = VK_NULL_HANDLE;
   if (options.compatible_surface) {
-    if (!options.compatible_surface->state()) {
+    if (!detail::state_of(*options.compatible_surface)) {
       return std::unexpected(Error{ErrorType::Validation, "The surface to be compatible with is not valid"});
     }
-    surface = options.compatible_surface->state()->surface;
+    surface = detail::state_of(*options.compatible_surface)->surface;
   }
   std::uint32_t count = 0;
   VkResult result = vkEnumeratePhysicalDevices(core_->instance, &count, nullptr);
@@ -239,7 +239,7 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
   }
   devices.resize(count);
 
-  std::shared_ptr<Adapter::State> best;
+  std::shared_ptr<detail::AdapterState> best;
   int best_rank = 1 << 20;
   std::size_t too_old = 0;
   for (VkPhysicalDevice physical : devices) {
@@ -255,7 +255,7 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     if (!family) continue;
     int r = rank(type, options.power_preference);
     if (best && r >= best_rank) continue;
-    best = std::make_shared<Adapter::State>();
+    best = std::make_shared<detail::AdapterState>();
     best_rank = r;
     best->instance = core_;
     best->physical = physical;
@@ -277,7 +277,7 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     if (too_old > 0) text += " (" + std::to_string(too_old) + " older than Vulkan 1.3)";
     return std::unexpected(Error{ErrorType::Internal, text});
   }
-  return Adapter(best);
+  return detail::make_handle<Adapter>(best);
 }
 
 AdapterInfo Adapter::info() const { return state_ ? state_->info : AdapterInfo{}; }
@@ -285,9 +285,9 @@ Limits Adapter::limits() const { return state_ ? state_->limits : Limits{}; }
 std::vector<Feature> Adapter::features() const { return {}; }
 
 bool Adapter::is_surface_supported(const Surface& surface) const {
-  if (!state_ || !surface.state()) return false;
+  if (!state_ || !detail::state_of(surface)) return false;
   VkBool32 supported = VK_FALSE;
-  return vkGetPhysicalDeviceSurfaceSupportKHR(state_->physical, state_->queue_family, surface.state()->surface,
+  return vkGetPhysicalDeviceSurfaceSupportKHR(state_->physical, state_->queue_family, detail::state_of(surface)->surface,
                                               &supported) == VK_SUCCESS &&
          supported;
 }
@@ -422,7 +422,7 @@ std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& des
   }
   auto handle = std::make_shared<detail::DeviceHandleState>();
   handle->core = core;
-  return Device(handle);
+  return detail::make_handle<Device>(handle);
 }
 
 }  // namespace quillmere_platform::gpu

@@ -140,7 +140,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) const
     for (VkShaderModule module : made) vkDestroyShaderModule(core->device, module, nullptr);
     state->entry_points.clear();
     core->report(ErrorType::Validation, what + ": " + why);
-    return ShaderModule(state);
+    return detail::make_handle<ShaderModule>(state);
   };
   if (d.spirv.empty()) return refuse("it has no code");
   for (std::span<const std::byte> code : d.spirv) {
@@ -160,7 +160,7 @@ ShaderModule Device::create_shader_module(const ShaderModuleDescriptor& d) const
     core->name_object(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(module), d.label);
   }
   state->modules = std::move(made);
-  return ShaderModule(state);
+  return detail::make_handle<ShaderModule>(state);
 }
 
 bool RenderPipeline::valid() const { return state_ && state_->pipeline; }
@@ -174,12 +174,12 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   std::string what = detail::quoted("Render pipeline", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return RenderPipeline(state);
+    return detail::make_handle<RenderPipeline>(state);
   };
   if (!d.layout.valid()) return refuse("its layout is not valid (this layer has no automatic layouts)");
-  state->layout = d.layout.state();
+  state->layout = detail::state_of(d.layout);
   if (!d.vertex.module.valid()) return refuse("the vertex shader module is not valid");
-  VkShaderModule vertex_module = detail::module_with(*d.vertex.module.state(), detail::model_vertex, d.vertex.entry_point);
+  VkShaderModule vertex_module = detail::module_with(*detail::state_of(d.vertex.module), detail::model_vertex, d.vertex.entry_point);
   if (!vertex_module) {
     return refuse("the vertex shader has no entry point '" + d.vertex.entry_point + "'");
   }
@@ -224,7 +224,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   VkShaderModule fragment_module = VK_NULL_HANDLE;
   if (d.fragment) {
     if (!d.fragment->module.valid()) return refuse("the fragment shader module is not valid");
-    fragment_module = detail::module_with(*d.fragment->module.state(), detail::model_fragment, d.fragment->entry_point);
+    fragment_module = detail::module_with(*detail::state_of(d.fragment->module), detail::model_fragment, d.fragment->entry_point);
     if (!fragment_module) {
       return refuse("the fragment shader has no entry point '" + d.fragment->entry_point + "'");
     }
@@ -322,10 +322,10 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (result != VK_SUCCESS) {
     state->pipeline = VK_NULL_HANDLE;
     core->report(ErrorType::Internal, what + ": Vulkan refused it (" + detail::vk_result_name(result) + ")");
-    return RenderPipeline(state);
+    return detail::make_handle<RenderPipeline>(state);
   }
   core->name_object(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(state->pipeline), d.label);
-  return RenderPipeline(state);
+  return detail::make_handle<RenderPipeline>(state);
 }
 
 }  // namespace quillmere_platform::gpu

@@ -32,8 +32,8 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
       std::memcpy(chunk->mapped + at, data.data(), data.size());
       detail::memory_barrier(commands);
       VkBufferCopy region{at, offset, data.size()};
-      vkCmdCopyBuffer(commands, chunk->buffer, buffer.state()->buffer, 1, &region);
-      core.pending.keep.push_back(buffer.state());
+      vkCmdCopyBuffer(commands, chunk->buffer, detail::state_of(buffer)->buffer, 1, &region);
+      core.pending.keep.push_back(detail::state_of(buffer));
       return;
     }
   }
@@ -47,7 +47,7 @@ void Queue::write_texture(const ImageCopyTexture& destination, std::span<const s
   std::string what = detail::quoted("Queue write to texture", destination.texture.label());
   auto refuse = [&](const std::string& why) { core.report(ErrorType::Validation, what + ": " + why); };
   if (!destination.texture.valid()) return refuse("the texture is not valid");
-  const auto& texture = destination.texture.state();
+  const auto& texture = detail::state_of(destination.texture);
   const TextureDescriptor& t = texture->descriptor;
   if (!(t.usage & TextureUsage::CopyDst)) return refuse("it lacks COPY_DST");
   if (destination.mip_level >= t.mip_level_count) return refuse("the mip level does not exist");
@@ -111,7 +111,7 @@ void Queue::submit(std::vector<CommandBuffer> command_buffers) const {
   if (!device_) return;
   auto& core = *device_->core;
   for (const CommandBuffer& buffer : command_buffers) {
-    const auto& state = buffer.state();
+    const auto& state = detail::state_of(buffer);
     std::string why = !state                          ? "it does not exist"
                       : !state->error.empty()          ? state->error
                       : state->submitted               ? "it was submitted before"
@@ -128,7 +128,7 @@ void Queue::submit(std::vector<CommandBuffer> command_buffers) const {
   std::vector<VkCommandPool> pools;
   detail::KeepAlive keep;
   for (const CommandBuffer& buffer : command_buffers) {
-    auto& state = *buffer.state();
+    auto& state = *detail::state_of(buffer);
     handles.push_back(state.commands);
     pools.push_back(state.pool);
     keep.insert(keep.end(), std::make_move_iterator(state.keep.begin()), std::make_move_iterator(state.keep.end()));

@@ -149,7 +149,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   std::string what = quoted("Buffer", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return Buffer(state);
+    return detail::make_handle<Buffer>(state);
   };
   if (d.usage == 0) return refuse("its usage is empty");
   if ((d.usage & BufferUsage::MapRead) && (d.usage & ~(BufferUsage::MapRead | BufferUsage::CopyDst))) {
@@ -177,7 +177,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   VkBuffer buffer = VK_NULL_HANDLE;
   if (vkCreateBuffer(core->device, &info, nullptr, &buffer) != VK_SUCCESS) {
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return Buffer(state);
+    return detail::make_handle<Buffer>(state);
   }
   VkMemoryRequirements requirements;
   vkGetBufferMemoryRequirements(core->device, buffer, &requirements);
@@ -192,7 +192,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   if (!detail::allocate_memory(*core, requirements, wanted, preferred, memory, host_visible)) {
     vkDestroyBuffer(core->device, buffer, nullptr);
     core->report(ErrorType::OutOfMemory, what + ": out of memory for " + std::to_string(d.size) + " bytes");
-    return Buffer(state);
+    return detail::make_handle<Buffer>(state);
   }
   vkBindBufferMemory(core->device, buffer, memory, 0);
   state->buffer = buffer;
@@ -218,7 +218,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   }
   state->map_open = d.mapped_at_creation;
   core->name_object(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(buffer), d.label);
-  return Buffer(state);
+  return detail::make_handle<Buffer>(state);
 }
 
 Buffer Device::create_buffer_init(std::string_view label, std::span<const std::byte> contents,
@@ -283,7 +283,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   std::string what = quoted("Texture", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return Texture(state);
+    return detail::make_handle<Texture>(state);
   };
   const Limits& limits = core->limits;
   if (d.usage == 0) return refuse("its usage is empty");
@@ -350,7 +350,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   VkImage image = VK_NULL_HANDLE;
   if (vkCreateImage(core->device, &info, nullptr, &image) != VK_SUCCESS) {
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return Texture(state);
+    return detail::make_handle<Texture>(state);
   }
   VkMemoryRequirements requirements;
   vkGetImageMemoryRequirements(core->device, image, &requirements);
@@ -359,7 +359,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
   if (!detail::allocate_memory(*core, requirements, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, memory, host_visible)) {
     vkDestroyImage(core->device, image, nullptr);
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return Texture(state);
+    return detail::make_handle<Texture>(state);
   }
   vkBindImageMemory(core->device, image, memory, 0);
   state->image = image;
@@ -378,7 +378,7 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     detail::transition(commands, image, aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, state->resting_layout);
     core->pending.keep.push_back(state);
   }
-  return Texture(state);
+  return detail::make_handle<Texture>(state);
 }
 
 bool TextureView::valid() const { return state_ && state_->view; }
@@ -387,14 +387,14 @@ TextureFormat TextureView::format() const { return state_ ? state_->format : Tex
 
 TextureView Texture::create_view(const TextureViewDescriptor& d) const {
   auto view = std::make_shared<detail::TextureViewState>();
-  if (!state_) return TextureView(view);
+  if (!state_) return detail::make_handle<TextureView>(view);
   view->texture = state_;
   view->label = d.label;
   auto& core = state_->core;
   std::string what = quoted("Texture view", d.label) + " of " + quoted("texture", state_->label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return TextureView(view);
+    return detail::make_handle<TextureView>(view);
   };
   if (!valid()) return refuse("the texture is not valid");
   const TextureDescriptor& t = state_->descriptor;
@@ -431,10 +431,10 @@ TextureView Texture::create_view(const TextureViewDescriptor& d) const {
   if (vkCreateImageView(core->device, &info, nullptr, &view->view) != VK_SUCCESS) {
     view->view = VK_NULL_HANDLE;
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return TextureView(view);
+    return detail::make_handle<TextureView>(view);
   }
   core->name_object(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<std::uint64_t>(view->view), d.label);
-  return TextureView(view);
+  return detail::make_handle<TextureView>(view);
 }
 
 // ---------------------------------------------------------------- samplers
@@ -451,7 +451,7 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   std::string what = quoted("Sampler", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return Sampler(state);
+    return detail::make_handle<Sampler>(state);
   };
   if (d.lod_min_clamp < 0.0f || d.lod_max_clamp < d.lod_min_clamp) return refuse("invalid level-of-detail clamp");
   if (d.max_anisotropy == 0) return refuse("the anisotropy clamp is at least 1");
@@ -478,10 +478,10 @@ Sampler Device::create_sampler(const SamplerDescriptor& d) const {
   if (vkCreateSampler(core->device, &info, nullptr, &state->sampler) != VK_SUCCESS) {
     state->sampler = VK_NULL_HANDLE;
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return Sampler(state);
+    return detail::make_handle<Sampler>(state);
   }
   core->name_object(VK_OBJECT_TYPE_SAMPLER, reinterpret_cast<std::uint64_t>(state->sampler), d.label);
-  return Sampler(state);
+  return detail::make_handle<Sampler>(state);
 }
 
 // ---------------------------------------------------------------- bind group layouts
@@ -500,7 +500,7 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor
   std::string what = quoted("Bind group layout", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return BindGroupLayout(state);
+    return detail::make_handle<BindGroupLayout>(state);
   };
   if (state->entries.size() > core->limits.max_bindings_per_bind_group) return refuse("too many bindings");
   std::uint32_t dynamic_uniform = 0, dynamic_storage = 0;
@@ -539,10 +539,10 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor
   if (vkCreateDescriptorSetLayout(core->device, &info, nullptr, &state->layout) != VK_SUCCESS) {
     state->layout = VK_NULL_HANDLE;
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return BindGroupLayout(state);
+    return detail::make_handle<BindGroupLayout>(state);
   }
   core->name_object(VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, reinterpret_cast<std::uint64_t>(state->layout), d.label);
-  return BindGroupLayout(state);
+  return detail::make_handle<BindGroupLayout>(state);
 }
 
 // ---------------------------------------------------------------- bind groups
@@ -555,11 +555,11 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
   auto state = std::make_shared<detail::BindGroupState>();
   state->core = core;
   state->label = d.label;
-  state->layout = d.layout.state();
+  state->layout = detail::state_of(d.layout);
   std::string what = quoted("Bind group", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return BindGroup(state);
+    return detail::make_handle<BindGroup>(state);
   };
   if (!d.layout.valid()) return refuse("its layout is not valid");
   const auto& layout_entries = state->layout->entries;
@@ -585,7 +585,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       auto* resource = std::get_if<BufferBinding>(&found->resource);
       if (!resource) return refuse(binding + " needs a buffer");
       if (!resource->buffer.valid()) return refuse(binding + ": the buffer is not valid");
-      const auto& buffer = *resource->buffer.state();
+      const auto& buffer = *detail::state_of(resource->buffer);
       bool uniform = buffer_layout->type == BufferBindingType::Uniform;
       if (!(buffer.usage & (uniform ? BufferUsage::Uniform : BufferUsage::Storage))) {
         return refuse(binding + ": " + quoted("buffer", buffer.label) + " lacks the usage " +
@@ -606,12 +606,12 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       buffer_infos[i] = {buffer.buffer, resource->offset, size};
       write.pBufferInfo = &buffer_infos[i];
       if (buffer_layout->has_dynamic_offset) state->dynamic_ranges.emplace_back(buffer.size, resource->offset + size);
-      state->resources.push_back(resource->buffer.state());
+      state->resources.push_back(detail::state_of(resource->buffer));
     } else if (auto* sampler_layout = std::get_if<SamplerBindingLayout>(&layout_entry.type)) {
       auto* resource = std::get_if<Sampler>(&found->resource);
       if (!resource) return refuse(binding + " needs a sampler");
       if (!resource->valid()) return refuse(binding + ": the sampler is not valid");
-      const SamplerDescriptor& sd = resource->state()->descriptor;
+      const SamplerDescriptor& sd = detail::state_of(*resource)->descriptor;
       bool filters = sd.mag_filter == FilterMode::Linear || sd.min_filter == FilterMode::Linear ||
                      sd.mipmap_filter == FilterMode::Linear;
       if (sampler_layout->type == SamplerBindingType::NonFiltering && filters) {
@@ -620,15 +620,15 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       if ((sampler_layout->type == SamplerBindingType::Comparison) != sd.compare.has_value()) {
         return refuse(binding + ": comparison samplers and others do not mix");
       }
-      image_infos[i].sampler = resource->state()->sampler;
+      image_infos[i].sampler = detail::state_of(*resource)->sampler;
       write.pImageInfo = &image_infos[i];
-      state->resources.push_back(resource->state());
+      state->resources.push_back(detail::state_of(*resource));
     } else {
       const auto& texture_layout = std::get<TextureBindingLayout>(layout_entry.type);
       auto* resource = std::get_if<TextureView>(&found->resource);
       if (!resource) return refuse(binding + " needs a texture view");
       if (!resource->valid()) return refuse(binding + ": the texture view is not valid");
-      const auto& view = *resource->state();
+      const auto& view = *detail::state_of(*resource);
       if (!(view.texture->descriptor.usage & TextureUsage::TextureBinding)) {
         return refuse(binding + ": " + quoted("texture", view.texture->label) + " lacks the usage TEXTURE_BINDING");
       }
@@ -651,19 +651,19 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       image_infos[i].imageView = view.view;
       image_infos[i].imageLayout = view.texture->resting_layout;
       write.pImageInfo = &image_infos[i];
-      state->resources.push_back(resource->state());
+      state->resources.push_back(detail::state_of(*resource));
     }
     writes.push_back(write);
   }
   state->set = core->allocate_set(state->layout->layout, state->pool);
   if (!state->set) {
     core->report(ErrorType::OutOfMemory, what + ": out of descriptor memory");
-    return BindGroup(state);
+    return detail::make_handle<BindGroup>(state);
   }
   for (auto& write : writes) write.dstSet = state->set;
   vkUpdateDescriptorSets(core->device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
   core->name_object(VK_OBJECT_TYPE_DESCRIPTOR_SET, reinterpret_cast<std::uint64_t>(state->set), d.label);
-  return BindGroup(state);
+  return detail::make_handle<BindGroup>(state);
 }
 
 // ---------------------------------------------------------------- pipeline layouts
@@ -679,14 +679,14 @@ PipelineLayout Device::create_pipeline_layout(const PipelineLayoutDescriptor& d)
   std::string what = quoted("Pipeline layout", d.label);
   auto refuse = [&](std::string why) {
     core->report(ErrorType::Validation, what + ": " + why);
-    return PipelineLayout(state);
+    return detail::make_handle<PipelineLayout>(state);
   };
   if (d.bind_group_layouts.size() > core->limits.max_bind_groups) return refuse("too many bind groups");
   std::vector<VkDescriptorSetLayout> layouts;
   for (std::size_t i = 0; i < d.bind_group_layouts.size(); ++i) {
     if (!d.bind_group_layouts[i].valid()) return refuse("bind group layout " + std::to_string(i) + " is not valid");
-    state->groups.push_back(d.bind_group_layouts[i].state());
-    layouts.push_back(d.bind_group_layouts[i].state()->layout);
+    state->groups.push_back(detail::state_of(d.bind_group_layouts[i]));
+    layouts.push_back(detail::state_of(d.bind_group_layouts[i])->layout);
   }
   auto info = detail::vk_struct<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
   info.setLayoutCount = static_cast<std::uint32_t>(layouts.size());
@@ -694,10 +694,10 @@ PipelineLayout Device::create_pipeline_layout(const PipelineLayoutDescriptor& d)
   if (vkCreatePipelineLayout(core->device, &info, nullptr, &state->layout) != VK_SUCCESS) {
     state->layout = VK_NULL_HANDLE;
     core->report(ErrorType::OutOfMemory, what + ": out of memory");
-    return PipelineLayout(state);
+    return detail::make_handle<PipelineLayout>(state);
   }
   core->name_object(VK_OBJECT_TYPE_PIPELINE_LAYOUT, reinterpret_cast<std::uint64_t>(state->layout), d.label);
-  return PipelineLayout(state);
+  return detail::make_handle<PipelineLayout>(state);
 }
 
 }  // namespace quillmere_platform::gpu

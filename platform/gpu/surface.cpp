@@ -88,13 +88,13 @@ std::expected<Surface, Error> Instance::create_surface(const XlibWindowHandle& w
   auto state = std::make_shared<detail::SurfaceState>();
   state->handle = handle;
   state->surface = handle->surface;
-  return Surface(state);
+  return detail::make_handle<Surface>(state);
 }
 
 SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
   SurfaceCapabilities capabilities;
-  if (!state_ || !adapter.state() || !adapter.is_surface_supported(*this)) return capabilities;
-  VkPhysicalDevice physical = adapter.state()->physical;
+  if (!state_ || !detail::state_of(adapter) || !adapter.is_surface_supported(*this)) return capabilities;
+  VkPhysicalDevice physical = detail::state_of(adapter)->physical;
   std::uint32_t count = 0;
   vkGetPhysicalDeviceSurfaceFormatsKHR(physical, state_->surface, &count, nullptr);
   std::vector<VkSurfaceFormatKHR> formats(count);
@@ -134,7 +134,7 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
 
 void Surface::configure(const Device& device, const SurfaceConfiguration& c) const {
   if (!state_ || !device.valid()) return;
-  auto& core = device.state()->core;
+  auto& core = detail::state_of(device)->core;
   auto refuse = [&](const std::string& why) { core->report(ErrorType::Validation, "Surface configuration: " + why); };
   if (c.width == 0 || c.height == 0) return refuse("a side is 0");
   if (c.width > core->limits.max_texture_dimension_2d || c.height > core->limits.max_texture_dimension_2d) {
@@ -229,7 +229,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   state_->swapchain = std::move(swapchain);
 }
 
-struct SurfaceTexture::Frame {
+struct detail::SurfaceFrame {
   std::shared_ptr<detail::SwapchainState> swapchain;
   std::uint32_t index = 0;
   std::shared_ptr<detail::TextureState> texture;
@@ -280,17 +280,17 @@ std::expected<SurfaceTexture, SurfaceError> Surface::get_current_texture() const
                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     swapchain->acquire_serials[slot] = core->submitted_serial + 1;
   }
-  auto frame = std::make_unique<SurfaceTexture::Frame>();
+  auto frame = std::make_unique<detail::SurfaceFrame>();
   frame->swapchain = swapchain;
   frame->index = index;
   frame->texture = texture;
-  SurfaceTexture surface_texture(std::move(frame));
-  surface_texture.texture = Texture(texture);
+  auto surface_texture = detail::make_handle<SurfaceTexture>(std::move(frame));
+  surface_texture.texture = detail::make_handle<Texture>(texture);
   surface_texture.suboptimal = result == VK_SUBOPTIMAL_KHR;
   return surface_texture;
 }
 
-SurfaceTexture::SurfaceTexture(std::unique_ptr<Frame> frame) : frame_(std::move(frame)) {}
+SurfaceTexture::SurfaceTexture(std::unique_ptr<detail::SurfaceFrame> frame) : frame_(std::move(frame)) {}
 SurfaceTexture::SurfaceTexture(SurfaceTexture&&) noexcept = default;
 SurfaceTexture& SurfaceTexture::operator=(SurfaceTexture&& other) noexcept {
   if (this != &other) {
@@ -305,7 +305,7 @@ SurfaceTexture::~SurfaceTexture() { present(); }
 
 void SurfaceTexture::present() {
   if (!frame_) return;
-  std::unique_ptr<Frame> frame = std::move(frame_);
+  std::unique_ptr<detail::SurfaceFrame> frame = std::move(frame_);
   auto& core = frame->swapchain->core;
   VkSemaphore rendered = frame->swapchain->present_semaphores[frame->index];
   {

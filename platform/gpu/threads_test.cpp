@@ -140,7 +140,7 @@ TEST_F(GpuThreads, TextureDroppedRightAfterSubmissionLivesUntilTheFrameIsDone) {
     BindGroup group = solid_texture({10, 20, 30, 255});
     draw(frame, {group}, 40);  // long enough to be still running below
   }  // texture, view, sampler and bind group dropped here
-  gpu.device.poll(true);
+  gpu.device.poll(PollWait::UntilIdle);
   auto rgba = read_texture_rgba8(gpu.device, gpu.queue, frame);
   ASSERT_TRUE(rgba.has_value());
   EXPECT_EQ((std::vector<std::uint8_t>(rgba->rgba.end() - 4, rgba->rgba.end())),

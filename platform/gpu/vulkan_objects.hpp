@@ -342,12 +342,37 @@ void memory_barrier(VkCommandBuffer commands);
 
 }  // namespace quillmere_platform::gpu::detail
 
-namespace quillmere_platform::gpu {
-struct Adapter::State {
+namespace quillmere_platform::gpu::detail {
+
+struct AdapterState {
   std::shared_ptr<detail::InstanceCore> instance;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
   AdapterInfo info;
   Limits limits;
   std::uint32_t queue_family = 0;
 };
-}  // namespace quillmere_platform::gpu
+
+struct HandleAccess {
+  template <class Handle, class... State>
+  static Handle make(State&&... state) {
+    return Handle(std::forward<State>(state)...);
+  }
+  template <class Handle>
+  static const auto& state(const Handle& handle) {
+    return handle.state();
+  }
+};
+
+// A handle over its state: make_handle<Buffer>(state).
+template <class Handle, class... State>
+Handle make_handle(State&&... state) {
+  return HandleAccess::make<Handle>(std::forward<State>(state)...);
+}
+
+// The state behind a handle (null for a handle made by its default constructor).
+template <class Handle>
+const auto& state_of(const Handle& handle) {
+  return HandleAccess::state(handle);
+}
+
+}  // namespace quillmere_platform::gpu::detail

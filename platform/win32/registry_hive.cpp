@@ -1,6 +1,7 @@
 #include "platform/win32/registry_hive.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -201,6 +202,11 @@ std::expected<HiveEntry, std::string> parse_value(std::string_view content) {
   return entry;
 }
 
+// Names as the registry compares them: each UTF-16 unit upper-cased.
+bool same_registry_name(std::u16string_view a, std::u16string_view b) {
+  return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return upper_unit(x) == upper_unit(y); });
+}
+
 // The path below HKEY_CURRENT_USER of a header's bracketed text.
 std::optional<std::u16string> parse_key_path(std::string_view text) {
   std::u16string path;
@@ -227,6 +233,13 @@ HiveEntry plain_line(std::string text) { return {std::move(text), std::nullopt, 
 
 bool is_blank_line(const HiveEntry& entry) { return !entry.name && trim_blanks(entry.text).empty(); }
 
+// A name as same_registry_name compares it, so that names can be looked up in a set.
+std::u16string folded_name(std::u16string_view name) {
+  std::u16string folded(name);
+  std::ranges::transform(folded, folded.begin(), upper_unit);
+  return folded;
+}
+
 bool is_subkey_of(std::u16string_view path, std::u16string_view parent) {
   if (parent.empty()) return true;
   return path.size() > parent.size() && path[parent.size()] == u'\\' &&
@@ -234,10 +247,6 @@ bool is_subkey_of(std::u16string_view path, std::u16string_view parent) {
 }
 
 }  // namespace
-
-bool same_registry_name(std::u16string_view a, std::u16string_view b) {
-  return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return upper_unit(x) == upper_unit(y); });
-}
 
 bool fits_hive_text(std::u16string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -261,6 +270,10 @@ std::expected<Hive, HiveSyntaxError> parse_hive(std::string_view text) {
   }
   Hive hive;
   hive.preamble.push_back(plain_line(std::string(lines[0])));
+  // The names seen so far, folded, so that a large file is read in one pass
+  // rather than comparing each name with all before it.
+  std::unordered_set<std::u16string> key_paths;
+  std::unordered_set<std::u16string> value_names;  // of the last key
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t line_number = i + 1;
     const std::string_view content = trim_blanks(line_content(lines[i]));
@@ -275,7 +288,10 @@ std::expected<Hive, HiveSyntaxError> parse_hive(std::string_view text) {
       if (!path) {
         return std::unexpected(HiveSyntaxError{line_number, "a key must be HKEY_CURRENT_USER or a path below it"});
       }
-      if (find_key(hive, *path)) return std::unexpected(HiveSyntaxError{line_number, "the key is listed twice"});
+      if (!key_paths.insert(folded_name(*path)).second) {
+        return std::unexpected(HiveSyntaxError{line_number, "the key is listed twice"});
+      }
+      value_names.clear();
       hive.keys.push_back({*path, {plain_line(std::string(lines[i]))}});
       continue;
     }
@@ -294,7 +310,7 @@ std::expected<Hive, HiveSyntaxError> parse_hive(std::string_view text) {
     }
     auto entry = parse_value(logical);
     if (!entry) return std::unexpected(HiveSyntaxError{line_number, entry.error()});
-    if (find_value(hive.keys.back(), *entry->name)) {
+    if (!value_names.insert(folded_name(*entry->name)).second) {
       return std::unexpected(HiveSyntaxError{line_number, "the value is named twice in its key"});
     }
     entry->text = std::move(raw);

@@ -67,9 +67,6 @@ Hive empty_hive();
 
 std::string hive_text(const Hive& hive);
 
-// Names as the registry compares them: each UTF-16 unit upper-cased.
-bool same_registry_name(std::u16string_view a, std::u16string_view b);
-
 // Whether a key or value name can stand in the text: no control characters and no
 // unpaired surrogates.
 bool fits_hive_text(std::u16string_view name);

@@ -126,6 +126,31 @@ TEST(RegistryHive, LongHexGoesOnOverLinesWithinEightyColumns) {
   EXPECT_EQ(find_value(*find_key(*again, u"K"), u"long")->data, data);
 }
 
+// The file is read again on every registry call, and a person may paste a large
+// export into it: reading must stay in step with its size, names listed twice
+// still refused at the far end.
+TEST(RegistryHive, AHiveOfAHundredThousandKeysAndValuesIsReadWhole) {
+  constexpr int count = 100'000;
+  std::string many_values = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Many]\n";
+  for (int i = 0; i < count; ++i) many_values += "\"Value " + std::to_string(i) + "\"=dword:1\n";
+  std::string many_keys = "REGEDIT4\n";
+  for (int i = 0; i < count; ++i) many_keys += "[HKEY_CURRENT_USER\\Software\\Key " + std::to_string(i) + "]\n";
+
+  const auto values = parse_hive(many_values);
+  ASSERT_TRUE(values) << values.error().line << ": " << values.error().reason;
+  EXPECT_NE(find_value(values->keys.at(0), u"value 99999"), nullptr);
+  const auto keys = parse_hive(many_keys);
+  ASSERT_TRUE(keys) << keys.error().line << ": " << keys.error().reason;
+  EXPECT_NE(find_key(*keys, u"software\\KEY 99999"), nullptr);
+
+  const auto value_twice = parse_hive(many_values + "\"VALUE 0\"=dword:2\n");
+  ASSERT_FALSE(value_twice);
+  EXPECT_EQ(value_twice.error().line, count + 3u);
+  const auto key_twice = parse_hive(many_keys + "[hkey_current_user\\software\\key 0]\n");
+  ASSERT_FALSE(key_twice);
+  EXPECT_EQ(key_twice.error().line, count + 2u);
+}
+
 TEST(RegistryHive, TextThatDoesNotParseIsRefusedWithItsLine) {
   struct Case {
     std::string text;

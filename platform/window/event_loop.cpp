@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -95,10 +96,35 @@ void SdlWindow::set_borderless_fullscreen() {
   int display = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds;
   if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowBordered(window_, SDL_FALSE);
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
   }
-  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Asked of the window manager directly rather than through SDL's full-screen
+  // mode: SDL waits a tenth of a second for a window manager to confirm when it
+  // leaves that mode, which it does as the window is destroyed, and that wait
+  // would hold up the end of every run. Without a window manager the window
+  // already covers the monitor.
+  Display* x = x_display(handle_);
+  Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+  Atom fullscreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) {
+    // A mapped window asks through the root window (1: add the state).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = handle_.window;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = static_cast<long>(fullscreen);
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  } else {
+    // A window manager reads the state of a window that is not mapped yet when it maps it.
+    XChangeProperty(x, handle_.window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+  }
+  XFlush(x);
 }
 
 void SdlWindow::take_keyboard_state() {

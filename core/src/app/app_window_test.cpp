@@ -3,11 +3,13 @@
 // shows the message page at once; the exit rules do not depend on what is drawn.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "core/src/app/testing/map_watch.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -32,13 +34,20 @@ class ClockWindow : public ::testing::Test {
     ASSERT_TRUE(server.has_value()) << server.error();
     xvfb_.emplace(std::move(*server));
     x_.emplace(xvfb_->display());
+    // One folder per test process: other builds may run the same tests at once.
     folder_ = fs::path(::testing::TempDir()) /
-              ("app_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("app_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
 
-  enum class Gpu { Unavailable, Lavapipe };
+  // A failed test leaves its runs' logs and screenshots for a person to look at.
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(folder_);
+  }
+
+  enum class Gpu { Unavailable, Lavapipe, LavapipeWithoutLayers };
 
   std::map<std::string, std::string> environment(Gpu gpu) const {
     std::map<std::string, std::string> variables{
@@ -49,7 +58,7 @@ class ClockWindow : public ::testing::Test {
       variables["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
     } else {
       variables["QUILLMERE_LOG"] = "info,quillmere_core::renderer::svg::loading=debug";
-      variables["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation";
+      if (gpu == Gpu::Lavapipe) variables["VK_INSTANCE_LAYERS"] = "VK_LAYER_KHRONOS_validation";
     }
     return variables;
   }
@@ -105,6 +114,9 @@ TEST_F(ClockWindow, FullScreenEndsOnAMoveOfMoreThanTenPixelsFromTheFirstCursorEv
   {
     auto run = start_clock({"--fullscreen", "--builtin"});
     wait_until_shown(run);
+    auto window = x_->find_window("Quillmere");
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(std::tie(window->x, window->y, window->width, window->height), std::tuple(0, 0, 1024u, 768u));
     // Exactly 10 pixels away (6 right, 8 down) and back: the key that follows
     // is what ends the run.
     xdotool({"mousemove", "406", "308", "mousemove", "394", "292", "key", "a"});
@@ -198,10 +210,29 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
 TEST_F(ClockWindow, WithAGpuTheWindowAppearsAfterTheFirstLoadingFrameAndAKeyEndsTheRun) {
   auto run = start_clock({"--fullscreen", "--builtin"}, Gpu::Lavapipe);
   wait_until_shown(run, "Loading indicator frame presented");
+  // Once every preparation has arrived no worker is left (see the next test).
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (run.standard_error().find("Full size background ready") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
   xdotool({"key", "Return"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+  EXPECT_NE(run.standard_error().find("First frame rendered"), std::string::npos);
   EXPECT_EQ(run.standard_error().find("Validation"), std::string::npos) << run.standard_error();
   EXPECT_EQ(run.standard_output().find("Validation"), std::string::npos) << run.standard_output();
+}
+
+// Without the validation layers: with them, a detached worker that lets go of
+// the device last, while the process is ending, calls into the layers' state as
+// it is being torn down, and the process may crash on the way out.
+TEST_F(ClockWindow, AKeyEndsTheRunWhileThePreparationStillRuns) {
+  for (int i = 0; i < 3; ++i) {
+    auto run = start_clock({"--fullscreen", "--builtin"}, Gpu::LavapipeWithoutLayers);
+    wait_until_shown(run, "Loading indicator frame presented");
+    xdotool({"key", "Return"});
+    EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
+  }
 }
 
 TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow) {

@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/src/text/ascii_case.hpp"
+
 namespace quillmere_core::log {
 
 namespace {
+
+using text::equals_ignoring_case;
 
 std::string_view trim_ascii(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\f\v";
@@ -18,13 +22,6 @@ std::string_view trim_ascii(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
 }
 
 // A directive's level: a level name, or "off" (none). False when the text is neither.
@@ -133,7 +130,11 @@ LogStyle parse_log_style(std::string_view text) {
     return LogStyle::Auto;
 }
 
+namespace {
+
 std::unique_ptr<LogOutput> stderr_output() { return std::make_unique<StderrOutput>(); }
+
+}  // namespace
 
 LoggerConfig config_from_environment() {
     LoggerConfig config;

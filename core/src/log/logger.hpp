@@ -58,8 +58,6 @@ public:
     virtual bool is_terminal() const = 0;
 };
 
-std::unique_ptr<LogOutput> stderr_output();
-
 // The file at `path`, created when missing and emptied when present; every line is
 // written to it at once. Others may read, write or delete the file meanwhile. The
 // error is the system's text, such as "No such file or directory".

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/text/quote_text.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -22,7 +22,7 @@ std::string debug_optional(const std::optional<T>& value, Print print) {
   return value ? "Some(" + print(*value) + ")" : "None";
 }
 
-std::string debug_string(const std::string& text) { return quote_text(text); }
+std::string debug_string(const std::string& text) { return text::quote_text(text); }
 
 std::string debug_fade(FadeDuration fade) { return fmt::format("{}ms", fade.count()); }
 
@@ -43,7 +43,7 @@ std::string debug_text(const Orbit& orbit) {
 
 std::string debug_text(const GlyphPlacement& placement) {
   return fmt::format("GlyphPlacement {{ prefix: {}, marker: {}, position: {}, fade: {} }}",
-                     quote_text(placement.prefix), quote_text(placement.marker),
+                     text::quote_text(placement.prefix), text::quote_text(placement.marker),
                      debug_optional(placement.position, debug_point), debug_optional(placement.fade, debug_fade));
 }
 
@@ -57,7 +57,7 @@ std::string debug_text(const ElementTransform& transform) {
   const auto& sprite = std::get<Sprite>(transform);
   auto debug_glyphs = [](const GlyphPlacement& placement) { return debug_text(placement); };
   return fmt::format("Sprite {{ value_expr: {}, frames: {}, glyphs: {} }}", debug_expression(sprite.value_expr),
-                     quote_text(sprite.frames), debug_optional(sprite.glyphs, debug_glyphs));
+                     text::quote_text(sprite.frames), debug_optional(sprite.glyphs, debug_glyphs));
 }
 
 std::string debug_text(const StyleActionKind& kind) {

@@ -15,8 +15,8 @@
 
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/settings/setting_text.hpp"
-#include "core/src/settings/trim.hpp"
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/white_space.hpp"
+#include "core/src/text/decimal_text.hpp"
 
 namespace metadata = quillmere_core::metadata;
 namespace settings = quillmere_core::settings;
@@ -29,7 +29,7 @@ namespace {
 std::optional<settings::SettingValue> setting_from_text(std::string_view written) {
   if (written == "true") return settings::SettingValue::Boolean(true);
   if (written == "false") return settings::SettingValue::Boolean(false);
-  std::string_view text = settings::trim_white_space(written);
+  std::string_view text = quillmere_core::text::trim_white_space(written);
   if (text.starts_with('#')) {
     if (auto color = settings::parse_color(text)) return settings::SettingValue::Color(*color);
   }
@@ -42,7 +42,7 @@ std::optional<settings::SettingValue> setting_from_text(std::string_view written
 }
 
 // The shortest text that reads back as the same 32-bit float, positional.
-std::string number_text(float value) { return quillmere_core::svg::format_float_positional(value); }
+std::string number_text(float value) { return quillmere_core::text::format_float_positional(value); }
 
 std::string point_text(const std::optional<metadata::Point>& point) {
   if (!point) return "- -";

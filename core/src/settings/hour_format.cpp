@@ -1,11 +1,11 @@
 #include "core/src/settings/hour_format.hpp"
 
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::settings {
 
 std::optional<HourFormat> parse_hour_format(std::string_view text) {
-    text = trim_white_space(text);
+    text = text::trim_white_space(text);
     if (text == "auto") return HourFormat::Auto;
     if (text == "12") return HourFormat::Hours12;
     if (text == "24") return HourFormat::Hours24;

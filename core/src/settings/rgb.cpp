@@ -1,6 +1,6 @@
 #include "core/src/settings/rgb.hpp"
 
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::settings {
 
@@ -16,7 +16,7 @@ int hex_digit(char c) {
 }  // namespace
 
 std::optional<Rgb> parse_color(std::string_view text) {
-    text = trim_white_space(text);
+    text = text::trim_white_space(text);
     while (text.starts_with('#')) text.remove_prefix(1);
     if (text.size() != 6) return std::nullopt;
     std::uint8_t channels[3];

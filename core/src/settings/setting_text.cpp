@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::settings {
 
@@ -18,7 +18,7 @@ struct Overloaded : F... {
 }  // namespace
 
 std::optional<std::int32_t> parse_whole_number(std::string_view text) {
-    text = trim_white_space(text);
+    text = text::trim_white_space(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -40,7 +40,7 @@ std::optional<std::int32_t> parse_whole_number(std::string_view text) {
 }
 
 std::optional<std::string> parse_word(std::string_view text) {
-    text = trim_white_space(text);
+    text = text::trim_white_space(text);
     if (text.empty()) return std::nullopt;
     const bool word = std::ranges::all_of(text, [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_';
@@ -72,7 +72,7 @@ std::optional<SettingValue> parse_setting_value(const SettingDef& def, std::stri
                 return SettingValue::Number(*number);
             },
             [&](const SettingKind::Choice& kind) -> std::optional<SettingValue> {
-                const std::string_view trimmed = trim_white_space(text);
+                const std::string_view trimmed = text::trim_white_space(text);
                 const auto option = std::ranges::find(kind.options, trimmed, &ChoiceOption::value);
                 if (option == kind.options.end()) return std::nullopt;
                 return SettingValue::Choice(option->value);

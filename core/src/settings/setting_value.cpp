@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/settings/quote_text.hpp"
+#include "core/src/text/quote_text.hpp"
 
 namespace quillmere_core::settings {
 
@@ -19,7 +19,7 @@ std::string debug_setting_value(const SettingValue& value) {
         case SettingValue::Kind::Number:
             return fmt::format("Number({})", *value.as_number());
         case SettingValue::Kind::Choice:
-            return fmt::format("Choice({})", quote_text(*value.as_choice()));
+            return fmt::format("Choice({})", text::quote_text(*value.as_choice()));
     }
     return {};
 }

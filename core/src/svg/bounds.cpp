@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "core/src/settings/trim.hpp"
-#include "core/src/svg/float_text.hpp"
-#include "core/src/settings/quote_text.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/quote_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::svg {
 namespace {
@@ -17,20 +17,25 @@ namespace {
 // at these four is the same as looking at all of them.
 bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+enum class Presence { Optional, Required };
+
+// The un-prefixed attribute `name` of `element` as a plain number (white space
+// around it allowed, no units); 0 when it is optional and missing. Errors name
+// `id` (the bounds id) and the attribute.
+std::expected<float, std::string> read_plain_number(xml::Node element, std::string_view id, std::string_view name,
+                                                    Presence presence) {
+  const auto value = element.attribute(name);
+  if (!value && presence == Presence::Optional) return 0.0f;
+  if (value) {
+    if (auto number = text::read_plain_float(text::trim_white_space(*value))) return *number;
+  }
+  return std::unexpected(fmt::format("bounds {} needs {} as a plain number", text::quote_text(id), name));
+}
+
 }  // namespace
 
 std::expected<xml::Document, std::string> parse_bounds_document(std::string_view svg_text) {
   return xml::parse_svg_document(svg_text);
-}
-
-std::expected<float, std::string> read_plain_number(xml::Node element, std::string_view id, std::string_view name,
-                                                    bool optional) {
-  const auto value = element.attribute(name);
-  if (!value && optional) return 0.0f;
-  if (value) {
-    if (auto number = parse_plain_float(settings::trim_white_space(*value))) return *number;
-  }
-  return std::unexpected(fmt::format("bounds {} needs {} as a plain number", settings::quote_text(id), name));
 }
 
 std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_text, std::string_view id) {
@@ -38,32 +43,33 @@ std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_tex
   if (!parsed) return std::unexpected(parsed.error());
   const xml::Document& doc = *parsed;
   const auto element = doc.find_by_id(id);
-  if (!element) return std::unexpected(fmt::format("bounds {}: there is no element with this id", settings::quote_text(id)));
-  if (element->local_name() != "rect") return std::unexpected(fmt::format("bounds {} must be a <rect>", settings::quote_text(id)));
+  if (!element) return std::unexpected(fmt::format("bounds {}: there is no element with this id", text::quote_text(id)));
+  if (element->local_name() != "rect") return std::unexpected(fmt::format("bounds {} must be a <rect>", text::quote_text(id)));
   for (std::optional<xml::Node> n = element; n && n->is_element(); n = n->parent()) {
     if (n->find_attribute("transform")) {
-      return std::unexpected(fmt::format("bounds {} must not be transformed", settings::quote_text(id)));
+      return std::unexpected(fmt::format("bounds {} must not be transformed", text::quote_text(id)));
     }
   }
   BoundsRect rect;
   struct Field {
     std::string_view name;
-    bool optional;
+    Presence presence;
     float* target;
   };
-  for (const Field& f : {Field{"x", true, &rect.x}, Field{"y", true, &rect.y}, Field{"width", false, &rect.width},
-                         Field{"height", false, &rect.height}}) {
-    auto number = read_plain_number(*element, id, f.name, f.optional);
+  for (const Field& f : {Field{"x", Presence::Optional, &rect.x}, Field{"y", Presence::Optional, &rect.y},
+                         Field{"width", Presence::Required, &rect.width},
+                         Field{"height", Presence::Required, &rect.height}}) {
+    auto number = read_plain_number(*element, id, f.name, f.presence);
     if (!number) return std::unexpected(number.error());
     // Infinity and NaN read as numbers but make no drawing: a NaN size would
     // pass the "greater than zero" test below and give a viewBox of "nan".
-    if (f.optional && !std::isfinite(*number)) {
-      return std::unexpected(fmt::format("bounds {} needs {} as a plain number", settings::quote_text(id), f.name));
+    if (f.presence == Presence::Optional && !std::isfinite(*number)) {
+      return std::unexpected(fmt::format("bounds {} needs {} as a plain number", text::quote_text(id), f.name));
     }
     *f.target = *number;
   }
   if (!(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
-    return std::unexpected(fmt::format("bounds {} must have a width and a height", settings::quote_text(id)));
+    return std::unexpected(fmt::format("bounds {} must have a width and a height", text::quote_text(id)));
   }
   return rect;
 }
@@ -92,11 +98,11 @@ std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, 
          svg_text[insertion] != '>') {
     ++insertion;
   }
-  const std::string width = format_float_positional(rect.width);
-  const std::string height = format_float_positional(rect.height);
+  const std::string width = text::format_float_positional(rect.width);
+  const std::string height = text::format_float_positional(rect.height);
   const std::string insert =
-      fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", format_float_positional(rect.x),
-                  format_float_positional(rect.y), width, height, width, height);
+      fmt::format(" viewBox=\"{} {} {} {}\" width=\"{}\" height=\"{}\"", text::format_float_positional(rect.x),
+                  text::format_float_positional(rect.y), width, height, width, height);
 
   std::string out;
   out.reserve(svg_text.size() + insert.size());

@@ -24,12 +24,6 @@ struct BoundsRect {
 std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_text, std::string_view id);
 std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, const BoundsRect& rect);
 
-// The un-prefixed attribute `name` of `element` as a plain number (white space
-// around it allowed, no units); 0 when `optional` and the attribute is missing.
-// Errors name `id` (the bounds id) and the attribute.
-std::expected<float, std::string> read_plain_number(xml::Node element, std::string_view id, std::string_view name,
-                                                    bool optional);
-
 // The ranges of the root's width, height and viewBox attributes, each with the
 // white space in front of it, sorted by start.
 std::vector<xml::ByteRange> collect_root_size_attributes(xml::Node root, std::string_view svg_text);

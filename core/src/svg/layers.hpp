@@ -4,6 +4,7 @@
 // leaves that belong to other layers), so whatever it keeps renders with the
 // same transforms, styles and definitions as in the whole face.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -30,6 +31,22 @@ std::expected<LayerTexts, std::string> split_into_layers(std::string_view svg_te
                                                          const std::vector<std::string>& remove_ids,
                                                          const std::vector<std::string>& remove_prefixes,
                                                          const std::vector<CutPoint>& cut_points);
+
+// Why a cut gave no layers: the text does not parse, or its layer texts together
+// would take more than the limit (layer_text_budget.hpp).
+enum class CutFailure { Unparsable, TooLarge };
+struct CutError {
+  CutFailure failure;
+  std::string message;
+};
+
+// split_into_layers with the bytes of the layer texts reckoned before any is made,
+// refusing the cut when they would exceed `text_limit`.
+std::expected<LayerTexts, CutError> split_into_layers_within(std::string_view svg_text,
+                                                             const std::vector<std::string>& remove_ids,
+                                                             const std::vector<std::string>& remove_prefixes,
+                                                             const std::vector<CutPoint>& cut_points,
+                                                             std::uint64_t text_limit);
 
 // True for `prefix` + '_' + one or more ASCII digits, and nothing else.
 bool is_frame_id(std::string_view id, std::string_view prefix);

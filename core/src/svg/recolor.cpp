@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/src/log/log.hpp"
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::svg {
 namespace {
@@ -77,7 +77,7 @@ std::optional<std::string_view> paint_server_id(std::string_view paint) {
   paint.remove_prefix(4);  // "url("
   const auto close = paint.find(')');
   if (close == std::string_view::npos) return std::nullopt;
-  std::string_view ref = settings::trim_white_space(paint.substr(0, close));
+  std::string_view ref = text::trim_white_space(paint.substr(0, close));
   while (!ref.empty() && (ref.front() == '\'' || ref.front() == '"')) ref.remove_prefix(1);
   while (!ref.empty() && (ref.back() == '\'' || ref.back() == '"')) ref.remove_suffix(1);
   if (ref.empty() || ref.front() != '#') return std::nullopt;
@@ -187,7 +187,7 @@ std::optional<xml::Node> find_element_by_id(const xml::Document& document, std::
 
 ColorSpan trim_span(std::string_view svg_text, ColorSpan span) {
   const std::string_view inner = span_text(svg_text, span);
-  const std::string_view trimmed = settings::trim_white_space(inner);
+  const std::string_view trimmed = text::trim_white_space(inner);
   if (trimmed.empty()) return {span.start, span.start};
   const auto start = span.start + static_cast<std::size_t>(trimmed.data() - inner.data());
   return {start, start + trimmed.size()};
@@ -220,7 +220,7 @@ std::vector<ColorSpan> collect_paint_edits(xml::Node element, const std::vector<
         if (end == std::string_view::npos) end = a.value_range.end;
         const std::string_view declaration = text.substr(pos, end - pos);
         const auto colon = declaration.find(':');
-        if (colon != std::string_view::npos && named(settings::trim_white_space(declaration.substr(0, colon)))) {
+        if (colon != std::string_view::npos && named(text::trim_white_space(declaration.substr(0, colon)))) {
           spans.push_back(trim_span(text, {pos + colon + 1, end}));
         }
         pos = end + 1;

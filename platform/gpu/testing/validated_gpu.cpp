@@ -1,5 +1,7 @@
 #include "platform/gpu/testing/validated_gpu.hpp"
 
+#include "platform/gpu/vulkan_objects.hpp"
+
 namespace quillmere_platform::gpu::test_support {
 
 void MessageLog::add(std::string line) {
@@ -11,6 +13,8 @@ std::vector<std::string> MessageLog::take() {
   std::lock_guard lock(mutex_);
   return std::exchange(lines_, {});
 }
+
+std::weak_ptr<const void> device_lifetime(const Device& device) { return detail::state_of(device); }
 
 ValidatedGpu make_validated_gpu() {
   ValidatedGpu gpu;
@@ -46,7 +50,7 @@ void GpuTest::SetUp() {
 }
 
 std::vector<std::string> GpuTest::messages() {
-  if (gpu.device.valid()) gpu.device.poll(true);
+  if (gpu.device.valid()) gpu.device.poll(PollWait::UntilIdle);
   return gpu.log->take();
 }
 

@@ -34,6 +34,10 @@ struct ValidatedGpu {
 // the default limits; every message lands in `log`.
 ValidatedGpu make_validated_gpu();
 
+// A reference that expires once the device is gone: its last handle released,
+// and every object and worker that holds the device with it.
+std::weak_ptr<const void> device_lifetime(const Device& device);
+
 // A test on the GPU that fails on any validation message or device error, unless
 // the test takes them from `gpu.log` itself. The last check comes when the fixture
 // is destroyed, after the GPU objects of derived fixtures are gone and the device

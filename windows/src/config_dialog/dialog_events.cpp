@@ -4,7 +4,7 @@
 
 #include "core/src/settings/rgb.hpp"
 #include "core/src/settings/setting_text.hpp"
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_windows::config_dialog {
 
@@ -14,7 +14,7 @@ using quillmere_core::settings::parse_whole_number;
 using quillmere_core::settings::Rgb;
 using quillmere_core::settings::Settings;
 using quillmere_core::settings::SettingValue;
-using quillmere_core::settings::trim_white_space;
+using quillmere_core::text::trim_white_space;
 using toolkit::ControlId;
 using toolkit::DialogEvent;
 

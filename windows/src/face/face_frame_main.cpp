@@ -21,7 +21,7 @@
 
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/settings/settings_assembly.hpp"
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
 #include "core/src/svg/raster/png_codec.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
@@ -99,7 +99,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
       } else if (argument == "--size") {
         if (!(size = parse_size(value))) return std::nullopt;
       } else {
-        auto b = quillmere_core::svg::parse_plain_float(value);
+        auto b = quillmere_core::text::read_plain_float(value);
         if (!b || !(*b >= 0.0f && *b <= 1.0f)) return std::nullopt;
         line.brightness = *b;
       }

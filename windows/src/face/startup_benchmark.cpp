@@ -2,8 +2,10 @@
 // built-in face in a 1920 x 1080 window under the benchmark's own X server, beside
 // one whole software render of the face at 1080 x 1080 in the same run. Between
 // polls the benchmark waits as the App does: until 16 ms after the loading
-// indicator's last frame.
+// indicator's last frame. "cpu_s" is the process's CPU seconds (all threads: the
+// preparation worker and the GPU driver's own among them).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -28,10 +31,19 @@ quillmere_core::settings::Settings host_settings() {
 
 std::shared_ptr<svg::test_support::SdlClockWindow> window;
 
+double process_cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_StartupToFirstClockFrame(benchmark::State& state) {
   const auto settings = host_settings();
   const auto time = quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0);
+  const int threads_before = svg::test_support::thread_count();
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpu_start = process_cpu_seconds();
     auto made = svg::create_svg_renderer(quillmere_windows::face::frostvale_svg_text(), settings, window);
     if (!made) {
       state.SkipWithError(made.error().message.c_str());
@@ -53,15 +65,21 @@ void BM_StartupToFirstClockFrame(benchmark::State& state) {
       std::this_thread::sleep_until(last ? *last + 16ms : std::chrono::steady_clock::now());
     }
     renderer->render_frame(*time);
+    cpu += process_cpu_seconds() - cpu_start;
     state.PauseTiming();
     renderer.reset();  // what dropping the clock costs is not start-up
     pending.reset();
+    // The full-size background it started runs on: the next start-up begins
+    // once it has ended, as on a machine where the clock starts once.
+    svg::test_support::threads_back_to(threads_before);
     state.ResumeTiming();
   }
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
 
 void BM_WholeRenderAt1080(benchmark::State& state) {
   const std::string_view face = quillmere_windows::face::frostvale_svg_text();
+  const double cpu = process_cpu_seconds();
   for (auto _ : state) {
     auto map = quillmere_core::svg::rasterize_svg(face, 1080, 1080);
     if (!map) {
@@ -70,6 +88,7 @@ void BM_WholeRenderAt1080(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(map->bytes.data());
   }
+  state.counters["cpu_s"] = (process_cpu_seconds() - cpu) / static_cast<double>(state.iterations());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <system_error>
 
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_windows {
 
@@ -42,7 +42,7 @@ Mode pick_mode(std::span<const std::string> arguments) {
 }
 
 std::optional<std::uint64_t> parse_preview_handle(std::string_view text) {
-  std::string_view digits = quillmere_core::settings::trim_white_space(text);
+  std::string_view digits = quillmere_core::text::trim_white_space(text);
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "windows/src/main/command_line.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
 
 namespace {
 
@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using quillmere_windows::Mode;
 using quillmere_windows::parse_preview_handle;
 using quillmere_windows::pick_mode;
+using quillmere_windows::test_support::TemporaryFolder;
 
 Mode mode_of(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "quillmere");
@@ -54,20 +55,13 @@ TEST(Mode, IsPickedByTheKeyBeforeTheFirstColon) {
 
 class FaceFileArgument : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillmere-mode-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string existing_file(const std::string& name) {
     std::ofstream(folder_ / name) << "x";
     return (folder_ / name).string();
   }
   std::string missing(const std::string& name) { return (folder_ / name).string(); }
 
-  fs::path folder_;
+  TemporaryFolder folder_;
 };
 
 TEST_F(FaceFileArgument, IsAnSvgOrSwfEndingOrAnythingThatExists) {
@@ -95,7 +89,7 @@ TEST_F(FaceFileArgument, IsAnSvgOrSwfEndingOrAnythingThatExists) {
 
 TEST_F(FaceFileArgument, AKeyWinsOverAnExistingFileOfThatName) {
   const fs::path previous = fs::current_path();
-  fs::current_path(folder_);
+  fs::current_path(folder_.path());
   existing_file("-c");
   existing_file("ab");
   EXPECT_EQ(mode_of({"-c"}), Mode::Dialog);

@@ -4,30 +4,29 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "core/src/log/log.hpp"
 #include "windows/src/main/log_setup.hpp"
+#include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace log = quillmere_core::log;
 using quillmere_windows::set_up_logging;
+using quillmere_windows::test_support::read_file;
+using quillmere_windows::test_support::TemporaryFolder;
 
 class LogSetUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillmere-logsetup-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     for (const char* name : {"QUILLMERE_LOG", "QUILLMERE_LOG_STYLE", "QUILLMERE_LOG_FILE"}) ::unsetenv(name);
   }
   void TearDown() override {
     for (const char* name : {"QUILLMERE_LOG", "QUILLMERE_LOG_STYLE", "QUILLMERE_LOG_FILE"}) ::unsetenv(name);
     set_up_logging();  // back to standard error for the tests that follow
-    fs::remove_all(folder_);
   }
 
   // What the set-up writes to standard error itself, and what two lines logged
@@ -40,14 +39,7 @@ class LogSetUp : public ::testing::Test {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  static std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path folder_;
+  TemporaryFolder folder_;
 };
 
 const std::regex error_line(
@@ -69,7 +61,7 @@ TEST_F(LogSetUp, ALogFileTakesTheLinesWithoutColour) {
   std::ofstream(path) << "an earlier run\n";
   ::setenv("QUILLMERE_LOG_FILE", path.c_str(), 1);
   EXPECT_EQ(set_up_and_log(), "");
-  const std::string logged = contents(path);
+  const std::string logged = read_file(path);
   EXPECT_TRUE(std::regex_match(logged, error_line)) << logged;
 }
 
@@ -78,7 +70,7 @@ TEST_F(LogSetUp, ALogFileIsColouredOnlyWhenTheStyleSaysAlways) {
   ::setenv("QUILLMERE_LOG_FILE", path.c_str(), 1);
   ::setenv("QUILLMERE_LOG_STYLE", "always", 1);
   set_up_and_log();
-  EXPECT_NE(contents(path).find("\x1b[31mERROR\x1b[0m quillmere_windows]"), std::string::npos);
+  EXPECT_NE(read_file(path).find("\x1b[31mERROR\x1b[0m quillmere_windows]"), std::string::npos);
 }
 
 TEST_F(LogSetUp, ALogFileThatCannotBeCreatedIsReportedAndLinesStayOnStandardError) {

@@ -23,7 +23,8 @@
 #include "core/src/metadata/parser/options.hpp"
 #include "core/src/settings/rgb.hpp"
 #include "core/src/settings/settings.hpp"
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/quote_text.hpp"
 #include "tallyform/src/value/value_format.hpp"
 
 namespace {
@@ -105,7 +106,7 @@ std::optional<Arguments> parse_arguments(const std::vector<std::string_view>& ar
 std::string float32_display_text(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    return quillmere_core::svg::format_float_positional(value);
+    return quillmere_core::text::format_float_positional(value);
 }
 
 std::string describe(const metadata::FormulaValue& value) {
@@ -114,7 +115,7 @@ std::string describe(const metadata::FormulaValue& value) {
         case Kind::Number: return "number " + tallyform::float_display_text(*value.number());
         case Kind::Bool: return *value.boolean() ? "bool true" : "bool false";
         case Kind::Color: return "color " + settings::format_color(*value.color());
-        case Kind::Text: return "text " + tallyform::quote_text(*value.text());
+        case Kind::Text: return "text " + quillmere_core::text::quote_formula_text(*value.text());
     }
     return {};
 }

@@ -4,6 +4,10 @@
 
 namespace quillmere_core::metadata {
 
+namespace {
+
+// hour, minute, second, millisecond, hour12, year, month, day, weekday (Monday 1
+// to Sunday 7) and yearday of the time.
 std::array<std::int64_t, 10> time_variable_values(const timing::ClockTime& time) {
     const std::int64_t hour = time.hour;
     return {
@@ -19,6 +23,8 @@ std::array<std::int64_t, 10> time_variable_values(const timing::ClockTime& time)
         time.date.day_of_year(),
     };
 }
+
+}  // namespace
 
 FormulaContext::FormulaContext(const std::optional<timing::ClockTime>& time, const FormulaVariables& variables)
     : variables_(variables) {

@@ -15,10 +15,6 @@ inline constexpr std::array<std::string_view, 10> time_variable_names{
     "hour", "minute", "second", "millisecond", "hour12", "year", "month", "day", "weekday", "yearday",
 };
 
-// hour, minute, second, millisecond, hour12, year, month, day, weekday (Monday 1
-// to Sunday 7) and yearday of the time.
-std::array<std::int64_t, 10> time_variable_values(const timing::ClockTime& time);
-
 // What one evaluation of a face formula sees: the time variables (when a time
 // is given), the program's option variables and the colour functions. Made on
 // the stack for each evaluation.

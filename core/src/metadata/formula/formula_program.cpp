@@ -8,7 +8,7 @@
 #include "tallyform/src/token/tokenize.hpp"
 #include "tallyform/src/tree/build_operator_tree.hpp"
 #include "tallyform/src/tree/eval_node.hpp"
-#include "tallyform/src/value/value_format.hpp"
+#include "core/src/text/quote_text.hpp"
 
 namespace quillmere_core::metadata {
 
@@ -56,7 +56,7 @@ std::expected<FormulaValue, std::string> evaluate_program(const FormulaProgram& 
             const std::string& text = value.string_payload();
             if (text.starts_with('#')) {
                 if (const auto color = settings::parse_color(text)) return FormulaValue::color(*color);
-                return std::unexpected(fmt::format("gives the text {}, not a color", tallyform::quote_text(text)));
+                return std::unexpected(fmt::format("gives the text {}, not a color", text::quote_formula_text(text)));
             }
             return FormulaValue::text(text);
         }

@@ -55,11 +55,4 @@ std::optional<settings::Rgb> formula_value_as_color(const FormulaValue& value);
 // Number as is; a text that is, trimmed, a decimal floating-point number; else none.
 std::optional<double> formula_value_as_number(const FormulaValue& value);
 
-// A decimal floating-point number in the standard form: an optional sign, digits
-// with an optional point and an optional exponent ("2.5", "-.5", "1e3", "7."),
-// or "inf", "infinity", "nan" in any letter case. The text is not trimmed.
-// Magnitudes beyond the type's range give an infinity, tiny ones zero.
-std::optional<double> read_decimal_double(std::string_view text);
-std::optional<float> read_decimal_float(std::string_view text);
-
 }  // namespace quillmere_core::metadata

@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "core/src/metadata/formula/formula_program.hpp"
-#include "core/src/settings/trim.hpp"
-#include "tallyform/src/value/value_format.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/quote_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::metadata {
 
@@ -29,7 +30,7 @@ float nearest_float(double value) {
 }  // namespace
 
 std::string debug_value_expression(const ValueExpression& expression) {
-    return "ValueExpression(" + tallyform::quote_text(expression.text) + ")";
+    return "ValueExpression(" + text::quote_formula_text(expression.text) + ")";
 }
 
 timing::ClockTime test_clock_time() { return *timing::ClockTime::from_fields(2000, 1, 1, 0, 0, 0, 0); }
@@ -63,7 +64,7 @@ float evaluate_number(const ValueExpression& expression, const timing::ClockTime
         case FormulaValue::Kind::Bool: return *value->boolean() ? 1.0f : 0.0f;
         case FormulaValue::Kind::Color: return 0.0f;
         case FormulaValue::Kind::Text:
-            return read_decimal_float(settings::trim_white_space(*value->text())).value_or(0.0f);
+            return text::read_plain_float(text::trim_white_space(*value->text())).value_or(0.0f);
     }
     return 0.0f;
 }

@@ -2,14 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::metadata {
 
 std::expected<std::vector<std::string>, std::string> parse_ids_text(std::optional<std::string_view> id) {
   std::vector<std::string> ids;
   if (id) {
-    for (std::string_view piece : split_at_white_space(*id)) ids.emplace_back(piece);
+    for (std::string_view piece : text::split_at_white_space(*id)) ids.emplace_back(piece);
   }
   if (ids.empty()) return std::unexpected(std::string("it needs id"));
   return ids;
@@ -22,7 +23,7 @@ std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(
     return std::unexpected(
         fmt::format("fade must be a whole number of milliseconds, got '{}'", *fade));
   };
-  std::string_view digits = trim_white_space(*fade);
+  std::string_view digits = text::trim_white_space(*fade);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty()) return refuse();
   std::uint64_t total = 0;
@@ -40,7 +41,7 @@ std::expected<std::optional<Point>, std::string> parse_center_texts(
   auto read = [](std::string_view name, std::optional<std::string_view> text)
       -> std::expected<std::optional<float>, std::string> {
     if (!text) return std::optional<float>{};
-    std::optional<float> value = parse_decimal_float(*text);
+    std::optional<float> value = text::read_plain_float(text::trim_white_space(*text));
     if (!value) return std::unexpected(fmt::format("{} must be a number, got '{}'", name, *text));
     return value;
   };

@@ -11,6 +11,17 @@ std::string hour_text(std::string_view format) {
   return fmt::format("if({}, $hour12, $hour)", twelve_hour_condition(format));
 }
 
+std::optional<DigitalClockPart> digital_clock_part_named(std::string_view local_name) {
+  if (local_name == "hour1") return DigitalClockPart::Hour1;
+  if (local_name == "hour2") return DigitalClockPart::Hour2;
+  if (local_name == "minute1") return DigitalClockPart::Minute1;
+  if (local_name == "minute2") return DigitalClockPart::Minute2;
+  if (local_name == "second1") return DigitalClockPart::Second1;
+  if (local_name == "second2") return DigitalClockPart::Second2;
+  if (local_name == "ampm") return DigitalClockPart::AmPm;
+  return std::nullopt;
+}
+
 struct PartResult {
   ClockElement element;
   std::optional<StyleAction> action;
@@ -48,17 +59,6 @@ std::expected<PartResult, std::string> read_part(svg::xml::Node part_tag, std::o
 }
 
 }  // namespace
-
-std::optional<DigitalClockPart> digital_clock_part_named(std::string_view local_name) {
-  if (local_name == "hour1") return DigitalClockPart::Hour1;
-  if (local_name == "hour2") return DigitalClockPart::Hour2;
-  if (local_name == "minute1") return DigitalClockPart::Minute1;
-  if (local_name == "minute2") return DigitalClockPart::Minute2;
-  if (local_name == "second1") return DigitalClockPart::Second1;
-  if (local_name == "second2") return DigitalClockPart::Second2;
-  if (local_name == "ampm") return DigitalClockPart::AmPm;
-  return std::nullopt;
-}
 
 std::string twelve_hour_condition(std::string_view format) { return fmt::format("({}) == 12", format); }
 

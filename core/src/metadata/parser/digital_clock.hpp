@@ -12,8 +12,6 @@ namespace quillmere_core::metadata {
 
 enum class DigitalClockPart { Hour1, Hour2, Minute1, Minute2, Second1, Second2, AmPm };
 
-std::optional<DigitalClockPart> digital_clock_part_named(std::string_view local_name);
-
 // The value formula of a part for the format text F ("24" when the tag has none).
 std::string digital_clock_part_formula(DigitalClockPart part, std::string_view format);
 

@@ -4,7 +4,8 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/text/quote_text.hpp"
+#include "core/src/text/white_space.hpp"
 #include "core/src/settings/setting_text.hpp"
 
 namespace quillmere_core::metadata {
@@ -34,7 +35,7 @@ Fit setting_fit(const SettingValue& setting, const SettingValue& declared) {
 }  // namespace
 
 std::optional<SettingValue> parse_option_value(std::string_view written) {
-  std::string_view text = trim_white_space(written);
+  std::string_view text = text::trim_white_space(written);
   if (text == "true") return SettingValue::Boolean(true);
   if (text == "false") return SettingValue::Boolean(false);
   if (text.starts_with('#')) {
@@ -54,7 +55,7 @@ std::expected<DeclaredOption, std::string> parse_option_element(svg::xml::Node e
   if (!parsed) {
     return std::unexpected(
         fmt::format("<option name=\"{}\">: value {} must be true, false, #rrggbb, a whole number or a word", *name,
-                    quote_text(*value)));
+                    text::quote_text(*value)));
   }
   return DeclaredOption{std::string(*name), std::move(*parsed)};
 }

@@ -8,11 +8,11 @@
 #include "core/src/metadata/parser/digital_clock.hpp"
 #include "core/src/metadata/parser/element_order.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/text/white_space.hpp"
 #include "core/src/metadata/parser/markers.hpp"
 #include "core/src/metadata/parser/options.hpp"
 #include "core/src/svg/bounds.hpp"
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -33,13 +33,13 @@ std::string report(const std::vector<std::string>& lines) {
 std::string shortest_decimal(double number) {
   if (std::isnan(number)) return "NaN";
   if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-  return svg::format_float_positional(number);
+  return text::format_float_positional(number);
 }
 
 // The root's `size`: percent of the window, compiled with the effective options.
 std::expected<ValueExpression, std::string> read_size(std::string_view written,
                                                       const settings::Settings& options) {
-  std::string_view text = trim_white_space(written);
+  std::string_view text = text::trim_white_space(written);
   if (text.ends_with('%')) text.remove_suffix(1);
   auto size = compile_formula(text, options);
   if (!size) return std::unexpected(size.error());

@@ -3,14 +3,15 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "core/src/metadata/parser/face_text.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::metadata {
 
 std::optional<std::vector<float>> parse_number_list_item(std::string_view text) {
   std::vector<float> numbers;
-  for (std::string_view piece : split_at_white_space(text, /*also_commas=*/true)) {
-    std::optional<float> number = parse_decimal_float(piece);
+  for (std::string_view piece : text::split_at_white_space(text, text::Separators::WhiteSpaceAndCommas)) {
+    std::optional<float> number = text::read_plain_float(piece);
     if (!number) return std::nullopt;
     numbers.push_back(*number);
   }

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
 
 namespace quillmere_core::renderer::message {
 
@@ -49,7 +49,7 @@ namespace {
 
 void append_text_element(std::string& out, float x, float y, float size, std::string_view fill,
                          std::string_view text) {
-  using svg::format_float_positional;
+  using text::format_float_positional;
   out += fmt::format(R"(<text x="{}" y="{}" font-size="{}" fill="{}">{}</text>)", format_float_positional(x),
                      format_float_positional(y), format_float_positional(size), fill, escape_message_text(text));
 }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/src/renderer/svg/element_phase.hpp"
 #include "core/src/renderer/svg/preparation.hpp"
 #include "core/src/renderer/svg/worker_thread.hpp"
@@ -13,33 +15,48 @@ namespace quillmere_core::renderer::svg {
 
 namespace {
 
-LayerPixmaps rasterize_all_or_stop(const std::vector<std::optional<std::string>>& layers, PixelSize size) {
-  auto maps = quillmere_core::svg::rasterize_layers(layers, 0, layers.size(), size.width, size.height);
-  if (!maps) throw WorkerStopped(maps.error());
-  return std::move(*maps);
+// Every layer at the size, one section each; none when one does not rasterise.
+std::optional<LayerPixmaps> rasterize_each(const std::vector<std::optional<std::string>>& layers, PixelSize size) {
+  LayerPixmaps maps;
+  for (std::size_t index = 0; index < layers.size(); ++index) {
+    auto map = run_in_section([&] {
+      auto one = quillmere_core::svg::rasterize_layers(layers, index, index + 1, size.width, size.height);
+      if (!one) throw WorkerStopped(fmt::format("layer {}: {}", index, one.error()));
+      return std::move(one->front());
+    });
+    if (!map) return std::nullopt;
+    maps.push_back(std::move(*map));
+  }
+  return maps;
 }
 
 }  // namespace
 
 void run_full_size_background(std::vector<std::optional<std::string>> layers, PixelSize size,
                               MessageSender<LayerPixmaps> sender) {
-  auto maps = run_guarded([&] { return rasterize_all_or_stop(layers, size); });
+  auto maps = rasterize_each(layers, size);
+  WorkerSection section;
   if (maps) sender.send(std::move(*maps));
 }
 
 void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace face, PixelSize window_size,
                            float size_factor, GpuShared gpu) {
-  auto message = run_guarded([&]() -> PreparationResult {
-    const PixelSize target = target_size_for(window_size, size_factor);
-    const PixelSize canvas = fit_canvas(face.layers, target);
-    LayerPixmaps maps = rasterize_all_or_stop(face.layers, target);
-    auto renderers = prepare_elements_blocking(gpu, face.svg, face.elements, window_size, target, canvas,
-                                               [] { return false; });
-    if (!renderers) return std::move(renderers.error());
-    return PreparedClock{std::move(maps), std::move(*renderers), canvas, std::move(face)};
-  });
+  const PixelSize target = target_size_for(window_size, size_factor);
+  const auto canvas = run_in_section([&] { return fit_canvas(face.layers, target); });
+  auto maps = canvas ? rasterize_each(face.layers, target) : std::nullopt;
+  // Its steps are sections of their own.
+  auto renderers = maps ? run_guarded([&] {
+    return prepare_elements_blocking(gpu, face.svg, face.elements, window_size, target, *canvas, [] { return false; });
+  })
+                        : std::nullopt;
+  WorkerSection section;
   gpu = {};
-  if (message) sender.send(std::move(*message));
+  if (!renderers) return;  // stopped
+  if (!*renderers) {
+    sender.send(std::move(renderers->error()));
+    return;
+  }
+  sender.send(PreparedClock{std::move(*maps), std::move(**renderers), *canvas, std::move(face)});
 }
 
 MessageReceiver<LayerPixmaps> spawn_full_size_background(std::vector<std::optional<std::string>> layers,
@@ -54,7 +71,10 @@ MessageReceiver<LayerPixmaps> spawn_full_size_background(std::vector<std::option
 MessageReceiver<PreparationResult> spawn_style_preparation(LayeredFace face, PixelSize window_size,
                                                            float size_factor, const GpuShared& gpu) {
   auto [sender, receiver] = make_one_message_channel<PreparationResult>();
-  start_detached_worker([sender = std::move(sender), face = std::move(face), window_size, size_factor, gpu]() mutable {
+  // `gpu` is captured as a copy of its own (not const), so that the body takes
+  // it over: nothing of the device may stay with the thread after its body.
+  start_detached_worker([sender = std::move(sender), face = std::move(face), window_size, size_factor,
+                         gpu = GpuShared(gpu)]() mutable {
     run_style_preparation(std::move(sender), std::move(face), window_size, size_factor, std::move(gpu));
   });
   return std::move(receiver);

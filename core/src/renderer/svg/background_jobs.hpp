@@ -2,7 +2,8 @@
 
 // The thread bodies of the two jobs that carry no cancel flag; the renderer
 // starts them with `spawn_full_size_background` and `spawn_style_preparation`
-// (preparation.hpp). Each owns what it is given and sends at most one message.
+// (preparation.hpp). Each runs on its own worker thread, owns what it is given
+// and sends at most one message; neither reads a flag or can be stopped.
 
 #include <optional>
 #include <string>

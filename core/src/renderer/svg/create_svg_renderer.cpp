@@ -2,6 +2,7 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
+#include "core/src/renderer/svg/memory_budget.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/surface_choice.hpp"
 #include "core/src/timing/clock_time.hpp"
@@ -22,6 +23,10 @@ std::expected<PendingSvgRenderer, RendererError> create_svg_renderer(std::string
   timing::Stopwatch stopwatch("Startup");
   auto start = start_face(svg_text, settings, timing::local_clock_time());
   if (!start) return std::unexpected(RendererError::failed(start.error()));
+  const quillmere_platform::window::InnerSize first_size = window->inner_size();
+  if (auto refusal = look_memory_refusal(start->face, {first_size.width, first_size.height})) {
+    return std::unexpected(RendererError::failed(std::move(*refusal)));
+  }
   stopwatch.lap("metadata parse");
 
   gpu::Instance instance = gpu::Instance::create(options.instance);

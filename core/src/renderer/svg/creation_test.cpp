@@ -10,6 +10,8 @@
 #include "core/src/renderer/svg/face_start.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/testing/validated_options.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -36,21 +38,15 @@ std::string small_face(std::string_view tags = R"(<rotate id="hand" value="$seco
          R"(<g id="hand"><rect x="48" y="10" width="4" height="40" fill="#ffffff"/></g></svg>)";
 }
 
-GpuOptions validated(const std::shared_ptr<MessageLog>& log) {
-  GpuOptions options;
-  options.instance.validation = true;
-  options.instance.on_validation_message = [log](const gpu::ValidationMessage& m) { log->add("validation: " + m.text); };
-  options.device_errors = [log](const gpu::Error& e) { log->add("device error: " + e.message); };
-  return options;
-}
+using test_support::validated_options;
 
 TEST(RendererCreation, FailsWithTheFacesOwnErrorText) {
   auto log = std::make_shared<MessageLog>();
   auto window = std::make_shared<HandlelessWindow>();
-  auto made = create_svg_renderer(small_face(R"(<rotate id="hand"/>)"), {}, window, validated(log));
+  auto made = create_svg_renderer(small_face(R"(<rotate id="hand"/>)"), {}, window, validated_options(log));
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error(), RendererError::failed("Errors in the clock metadata:\n<rotate id=\"hand\">: it needs value"));
-  auto broken = create_svg_renderer("<svg", {}, window, validated(log));
+  auto broken = create_svg_renderer("<svg", {}, window, validated_options(log));
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error().kind, RendererError::Kind::Failed);
   EXPECT_EQ(log->take(), std::vector<std::string>{});
@@ -60,7 +56,7 @@ TEST(RendererCreation, AWindowWithoutNativeHandlesHasNoSurface) {
   auto log = std::make_shared<MessageLog>();
   log::LogCapture capture;
   const std::string face = small_face("");
-  auto made = create_svg_renderer(face, {}, std::make_shared<HandlelessWindow>(), validated(log));
+  auto made = create_svg_renderer(face, {}, std::make_shared<HandlelessWindow>(), validated_options(log));
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error(),
             RendererError::no_gpu("Failed to create surface: the window has no native display or window handle"));
@@ -98,6 +94,14 @@ TEST(RendererCreation, WithoutAnyAdapterThereIsNoGpu) {
 // The pending renderer on an offscreen target, as creation assembles it.
 class PendingTest : public GpuTest {
  protected:
+  // The cancelled jobs end after their current step; they hold the device until then.
+  void TearDown() override {
+    target.reset();
+    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
+    GpuTest::TearDown();
+    EXPECT_TRUE(test_support::released(device));
+  }
+
   std::unique_ptr<PendingSvgRenderer> make_pending(const std::string& face, PixelSize size) {
     auto start = start_face(face, {}, *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0));
     EXPECT_TRUE(start.has_value());
@@ -193,6 +197,25 @@ TEST_F(PendingTest, TwoResizesWhilePendingInstallOnlyTheSecondSize) {
   }
   EXPECT_EQ(resizes, (std::vector<std::string>{"Resize to 200x400 while preparing, preparing again",
                                                "Resize to 300x300 while preparing, preparing again"}));
+}
+
+// A resize while pending that would put the look over the memory budget starts
+// no job: the preview fails with the refusal, and the run ends as for a failed
+// preparation (there is no drawing yet to keep).
+TEST_F(PendingTest, AResizeOverTheMemoryBudgetFailsThePreview) {
+  std::string tags, drawing;
+  for (int i = 0; i < 70; ++i) {
+    tags += "<rotate id=\"h" + std::to_string(i) + "\" value=\"0\"/>";
+    drawing += "<g id=\"h" + std::to_string(i) + "\"><rect width=\"9\" height=\"9\"/></g><circle r=\"2\"/>";
+  }
+  auto pending = make_pending(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                              "<metadata><quillmere size=\"100\">" + tags + "</quillmere></metadata>" + drawing + "</svg>",
+                              {200, 200});
+  pending->resize_pending(3000, 3000);
+  PreviewOutcome outcome = pending->poll_preview();
+  ASSERT_TRUE(std::holds_alternative<PreviewFailed>(outcome));
+  EXPECT_EQ(std::get<PreviewFailed>(outcome).message,
+            "The face needs 4.7 GB of textures at 3000x3000; the limit is 2 GB");
 }
 
 }  // namespace

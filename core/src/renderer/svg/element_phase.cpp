@@ -1,10 +1,12 @@
 #include "core/src/renderer/svg/element_phase.hpp"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/preparation_log.hpp"
+#include "core/src/renderer/svg/worker_thread.hpp"
 
 namespace quillmere_core::renderer::svg {
 
@@ -73,20 +75,30 @@ std::vector<metadata::ClockElement> collect_element_records(const std::deque<met
 std::expected<ElementRenderers, std::string> prepare_elements_blocking(
     const GpuShared& gpu, std::string_view svg, const std::vector<metadata::ClockElement>& records,
     PixelSize window_size, PixelSize target_size, PixelSize canvas_size, const std::function<bool()>& cancelled) {
-  ElementPhase phase;
-  phase.svg = svg;
-  phase.element_queue.assign(records.begin(), records.end());
-  phase.window_size = window_size;
-  phase.target_size = target_size;
-  phase.canvas_size = canvas_size;
+  auto phase = std::make_unique<ElementPhase>();
+  phase->svg = svg;
+  phase->element_queue.assign(records.begin(), records.end());
+  phase->window_size = window_size;
+  phase->target_size = target_size;
+  phase->canvas_size = canvas_size;
 
   const std::string cancelled_text(preparation_cancelled_text);
   if (cancelled()) return std::unexpected(cancelled_text);
+  std::expected<ElementRenderers, std::string> result;
   for (;;) {
-    auto outcome = prepare_step(phase, gpu);
-    if (auto* error = std::get_if<StepError>(&outcome)) return std::unexpected(std::move(error->message));
-    if (auto* finished = std::get_if<StepFinished<ElementRenderers>>(&outcome)) return std::move(finished->value);
-    if (cancelled()) return std::unexpected(cancelled_text);
+    WorkerSection section;  // one step at a time, and the phase's release
+    auto outcome = prepare_step(*phase, gpu);
+    if (auto* error = std::get_if<StepError>(&outcome)) {
+      result = std::unexpected(std::move(error->message));
+    } else if (auto* finished = std::get_if<StepFinished<ElementRenderers>>(&outcome)) {
+      result = std::move(finished->value);
+    } else if (cancelled()) {
+      result = std::unexpected(cancelled_text);
+    } else {
+      continue;
+    }
+    phase.reset();
+    return result;
   }
 }
 

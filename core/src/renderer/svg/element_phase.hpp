@@ -48,9 +48,10 @@ StepOutcome<ElementRenderers> prepare_step(ElementPhase& phase, const GpuShared&
 // Copies of the records still queued, in queue order.
 std::vector<metadata::ClockElement> collect_element_records(const std::deque<metadata::ClockElement>& queue);
 
-// Every step of a fresh phase on the calling thread. `cancelled` is asked before
-// the first step and after every step that leaves more to do; true gives the
-// error "Preparation cancelled".
+// Every step of a fresh phase on the calling thread, each step (and the
+// phase's release) inside a WorkerSection. `cancelled` is asked before the
+// first step and after every step that leaves more to do; true gives the error
+// "Preparation cancelled".
 std::expected<ElementRenderers, std::string> prepare_elements_blocking(
     const GpuShared& gpu, std::string_view svg, const std::vector<metadata::ClockElement>& records,
     PixelSize window_size, PixelSize target_size, PixelSize canvas_size, const std::function<bool()>& cancelled);

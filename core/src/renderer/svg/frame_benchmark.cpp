@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     scene.layers.push_back(create_texture_binding(*device, scene.queue, *map, "Layer"));
   }
   scene.queue.submit(std::vector<gpu::CommandBuffer>{});
-  device->poll(true);
+  device->poll(gpu::PollWait::UntilIdle);
 
   gpu::TextureDescriptor d;
   d.label = "Offscreen Frame";

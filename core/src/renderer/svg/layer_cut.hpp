@@ -2,7 +2,8 @@
 
 // What the cut of a look removes and where it cuts: derived from the face's
 // moving elements and the groups the look hides. Plain functions over plain
-// data, called by the layered face on the main thread.
+// data, called by the layered face on the main thread; they read no SVG text
+// (the cut itself is split_into_layers).
 
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "core/src/metadata/style_evaluation.hpp"
 #include "core/src/renderer/svg/layer_cut.hpp"
 #include "core/src/renderer/svg/style_values.hpp"
+#include "core/src/svg/layer_text_budget.hpp"
 #include "core/src/svg/layers.hpp"
 #include "core/src/svg/raster/fitting.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
@@ -49,10 +50,13 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
   if (!recolored) return std::move(recolored.error());
 
   const CutLists lists = cut_lists(metadata.elements, applied.hidden);
-  auto layers = quillmere_core::svg::split_into_layers(*recolored, lists.remove_ids, lists.remove_prefixes,
-                                                       lists.cut_points);
+  auto layers = quillmere_core::svg::split_into_layers_within(*recolored, lists.remove_ids, lists.remove_prefixes,
+                                                              lists.cut_points, quillmere_core::svg::max_layer_text_bytes);
+  if (!layers && layers.error().failure == quillmere_core::svg::CutFailure::TooLarge) {
+    return std::move(layers.error().message);  // a look too large to cut is refused, not drawn whole
+  }
   if (!layers) {
-    log::warn(log_target, "Clock elements stay in the background: {}", layers.error());
+    log::warn(log_target, "Clock elements stay in the background: {}", layers.error().message);
     layers.emplace();
     layers->emplace_back(*recolored);
     layers->resize(lists.cut_points.size() + 1);

@@ -2,6 +2,7 @@
 
 #include "core/src/renderer/svg/await_message.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
+#include "core/src/renderer/svg/memory_budget.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
 
@@ -19,6 +20,7 @@ std::expected<OffscreenClock, std::string> make_offscreen_clock(std::string_view
                                                                 DrawScissor scissor, const GpuOptions& options) {
   auto start = start_face(svg_text, settings, time);
   if (!start) return std::unexpected(start.error());
+  if (auto refusal = look_memory_refusal(start->face, size)) return std::unexpected(std::move(*refusal));
 
   gpu::Instance instance = gpu::Instance::create(options.instance);
   auto adapter = instance.request_adapter();

@@ -58,22 +58,15 @@ class PendingSvgRenderer {
   // Starts the preview preparation anew, cancelling a running one.
   void restart_preparation();
   // When the loading indicator drew its last frame; none before its first.
-  std::optional<std::chrono::steady_clock::time_point> loading_last_frame() const { return loading_.last_frame; }
+  std::optional<std::chrono::steady_clock::time_point> loading_last_frame() const { return parts_.loading.last_frame; }
 
   // For tests: the preview job to look into (any receiver of the same kind).
   void set_preview(PreparationHandle preview) { preview_.emplace(std::move(preview)); }
 
  private:
   std::optional<PreparationHandle> preview_;
-  StyleState style_;
-  LayeredFace face_;
-  quillmere_platform::gpu::Color clear_color_;
-  GpuShared gpu_;
-  std::shared_ptr<FrameTarget> surface_;
-  quillmere_platform::gpu::SurfaceConfiguration surface_config_;
-  timing::Stopwatch stopwatch_;
-  LoadingIndicator loading_;
-  PixelSize window_size_;
+  Parts parts_;
+  PixelSize window_size_;  // the size the current preparation is made for
   float size_factor_ = 0.9f;
 };
 

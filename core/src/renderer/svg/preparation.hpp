@@ -15,6 +15,9 @@
 //   4. The main thread looks into the channel once per frame, never waits, never
 //      joins. Dropping the handle sets the flag; the worker ends after its step and
 //      releases the job, GPU objects included.
+//   5. When the process ends while the worker runs, the end waits for the step in
+//      progress, and the worker stops for good before its next one, touching
+//      nothing more (worker_thread.hpp).
 // The full-size background and the style preparation run the same way without a
 // flag: the renderer keeps only their receiver, and dropping it abandons them.
 

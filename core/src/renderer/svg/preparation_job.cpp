@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/layered_face.hpp"
 #include "core/src/renderer/svg/preparation_log.hpp"
@@ -17,19 +19,22 @@ PixelSize preview_size_for(PixelSize target) {
   return {std::max(target.width / 3, 1u), std::max(target.height / 3, 1u)};
 }
 
-// The job's steps up to its end: the message to send, if any.
-std::optional<PreparationResult> run_steps(PreparationJob& job, const std::atomic<bool>& cancelled) {
-  for (;;) {
-    if (cancelled.load(std::memory_order_relaxed)) {
-      log::debug(preparation_log_target, "{}", preparation_cancelled_text);
-      return std::nullopt;
-    }
-    auto outcome = preparation_job_step(job);
-    if (auto* error = std::get_if<StepError>(&outcome)) return PreparationResult(std::move(error->message));
-    if (auto* finished = std::get_if<StepFinished<PreparedClock>>(&outcome)) {
-      return PreparationResult(std::move(finished->value));
-    }
+// One turn of the job: false once it has ended, with the message it sends, if any.
+bool job_turn(PreparationJob& job, const std::atomic<bool>& cancelled, std::optional<PreparationResult>& message) {
+  if (cancelled.load(std::memory_order_relaxed)) {
+    log::debug(preparation_log_target, "{}", preparation_cancelled_text);
+    return false;
   }
+  auto outcome = preparation_job_step(job);
+  if (auto* error = std::get_if<StepError>(&outcome)) {
+    message.emplace(std::move(error->message));
+    return false;
+  }
+  if (auto* finished = std::get_if<StepFinished<PreparedClock>>(&outcome)) {
+    message.emplace(std::move(finished->value));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -56,13 +61,14 @@ std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const 
 
 StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
   if (job.layer_pixmaps.size() < job.layers.size()) {
-    const auto& text = job.layers[job.layer_pixmaps.size()];
+    const std::size_t index = job.layer_pixmaps.size();
+    const auto& text = job.layers[index];
     if (!text) {
       job.layer_pixmaps.emplace_back();
       return StepContinue{};
     }
     auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height);
-    if (!map) throw WorkerStopped(map.error());
+    if (!map) throw WorkerStopped(fmt::format("layer {}: {}", index, map.error()));
     job.layer_pixmaps.emplace_back(std::move(*map));
     return StepContinue{};
   }
@@ -77,10 +83,13 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
 
 void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
                          std::shared_ptr<std::atomic<bool>> cancelled) {
-  auto message = run_guarded([&] { return run_steps(*job, *cancelled); });
+  std::optional<PreparationResult> message;
+  while (run_in_section([&] { return job_turn(*job, *cancelled, message); }).value_or(false)) {
+  }
+  WorkerSection section;
   job.reset();
   cancelled.reset();
-  if (message && *message) sender.send(std::move(**message));  // a receiver that is gone drops it silently
+  if (message) sender.send(std::move(*message));  // a receiver that is gone drops it silently
 }
 
 }  // namespace quillmere_core::renderer::svg

@@ -119,7 +119,7 @@ TEST_F(PreparationTest, LayerThatDoesNotRasteriseStopsTheWorkerWithoutAMessage) 
   log::LogCapture capture;
   PreparationHandle handle = spawn_preparation(job_for({square("#ff0000"), broken_svg}, {300, 300}));
   EXPECT_EQ(await_message(handle.receiver()).error(), NoMessage::Closed);
-  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped: "));
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped: layer 1: "));
 }
 
 TEST_F(PreparationTest, CancelCallbackThatAnswersTrueAtOnceStopsBeforeTheParse) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,26 @@ TEST_F(PreparedClockTest, BuiltInFaceIsPreparedWholeWithEveryLayerAtThePreviewSi
     }
     EXPECT_TRUE(stepped.clock->layer_pixmaps[0]);
   }
+}
+
+TEST_F(PreparedClockTest, ProcessEndsAtOnceWhileAPreparationRuns) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers fail every such exit: memory the running worker holds counts
+  // as leaked, and the libraries' exit-time teardown races with the worker.
+  GTEST_SKIP() << "not under a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const LayeredFace face = look_of(builtin_face_style());
+  // The worker keeps its job, device and channel while the process's static
+  // objects are destroyed around it.
+  EXPECT_EXIT(
+      {
+        PreparationHandle handle = spawn_preparation(
+            new_preparation_job(shared(), face.svg, face.layers, face.elements, {1920, 1080}, face.size_factor));
+        auto background = spawn_full_size_background(face.layers, {1728, 972});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

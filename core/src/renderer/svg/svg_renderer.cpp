@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/memory_budget.hpp"
 #include "core/src/renderer/svg/preparation_job.hpp"
 #include "core/src/renderer/svg/quad.hpp"
 #include "core/src/renderer/svg/uniforms.hpp"
@@ -130,6 +131,10 @@ void SvgRenderer::check_style(const timing::ClockTime& time) {
   }
   auto* look = std::get_if<LayeredFace>(&outcome);
   if (!look) return;
+  if (auto refusal = look_memory_refusal(*look, window_size())) {
+    log::warn(log_target, "The clock keeps its look: {}", *refusal);
+    return;
+  }
   log::info(log_target, "The style of the clock changed, drawing it again");
   float factor = look->size_factor;
   style_job_.emplace(spawn_style_preparation(std::move(*look), window_size(), factor, gpu_));
@@ -250,6 +255,11 @@ void SvgRenderer::resize(std::uint32_t width, std::uint32_t height) {
   full_size_job_.reset();
   full_size_due_ = false;
   resize_started_ = clock_();
+  if (auto refusal = look_memory_refusal(face_, {width, height})) {
+    resize_job_.reset();  // its arrival would start the full-size background at this size
+    log::warn(log_target, "The clock stays stretched to the new size: {}", *refusal);
+    return;
+  }
   PreparationHandle job = spawn_preparation(
       new_preparation_job(gpu_, face_.svg, face_.layers, face_.elements, {width, height}, size_factor_));
   if (resize_job_) resize_job_->cancel();

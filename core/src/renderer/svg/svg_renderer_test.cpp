@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -64,6 +66,15 @@ constexpr Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
 
 class RendererTest : public GpuTest {
  protected:
+  // Workers that a test started (a resize, a style preparation) hold the device
+  // until they end: the test ends after them.
+  void TearDown() override {
+    target.reset();
+    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
+    GpuTest::TearDown();
+    EXPECT_TRUE(test_support::released(device));
+  }
+
   struct Scene {
     std::vector<std::optional<PixelMap>> layers;
     std::vector<std::pair<PixelMap, std::optional<QuadRect>>> elements;
@@ -87,15 +98,22 @@ class RendererTest : public GpuTest {
       prepared.renderers.push_back(std::make_unique<FakeElement>(
           create_texture_binding(gpu.device, gpu.queue, map, "Element"), coverage, scene.animates, &updates));
     }
-    InstalledClock clock{shared, target, configuration, clear, still_style(), LayeredFace{}, std::move(prepared),
+    InstalledClock clock{shared, target, configuration, clear, still_style(), still_look(), std::move(prepared),
                          false, scissor, [this] { return now; }};
     return std::make_unique<SvgRenderer>(std::move(clock));
   }
 
+  static constexpr std::string_view still_face =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata></svg>)";
+
+  // The look of that face: one layer, no moving element.
+  static LayeredFace still_look() {
+    return LayeredFace{std::string(still_face), {std::string(still_face)}, {}, std::nullopt, 0.9f};
+  }
+
   // A style that does not follow the time and has its first look: never a new one.
   static StyleState still_style() {
-    std::string face =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata></svg>)";
+    std::string face(still_face);
     auto metadata = metadata::parse_metadata(face, {});
     EXPECT_TRUE(metadata.has_value());
     return StyleState{face, std::move(*metadata), std::vector<std::optional<metadata::FormulaValue>>{}, 0.9f};
@@ -333,11 +351,16 @@ class CrossfadeTest : public RendererTest {
     prepared.renderers.push_back(std::make_unique<FakeElement>(
         create_texture_binding(gpu.device, gpu.queue, canvas_with(size, {0, 0, 1, 1}, {0, 0, 0, 0}), "Element"),
         std::nullopt, false, nullptr));
-    prepared.face = LayeredFace{};
+    prepared.face = still_look();
     prepared.face->fade = fade;
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
     sender.send(std::move(prepared));
     renderer->set_style_job(std::move(receiver));
+  }
+
+  void TearDown() override {
+    renderer.reset();
+    RendererTest::TearDown();
   }
 
   Rgba centre() { return at(frame(), 50, 40); }
@@ -426,6 +449,28 @@ TEST_F(CrossfadeTest, AFailedStylePreparationKeepsTheLook) {
     if (with_text) expected.push_back("The clock keeps its look: Failed to parse SVG: no element found");
     EXPECT_EQ(warnings, expected);
   }
+}
+
+// A resize abandons a running style preparation and forgets the last look, so
+// that once the resize preparation is in, the style check starts anew.
+TEST_F(CrossfadeTest, AResizeAbandonsAStylePreparation) {
+  auto [sender, receiver] = make_one_message_channel<PreparationResult>();
+  renderer->set_style_job(std::move(receiver));
+  log::LogCapture capture;
+  renderer->resize(120, 90);
+  auto style_changed = [&] {
+    for (const auto& line : capture.lines()) {
+      if (line.message == "The style of the clock changed, drawing it again") return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 2min;
+  while (!style_changed() && std::chrono::steady_clock::now() < deadline) {
+    renderer->render_frame(noon);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(style_changed());
+  EXPECT_FALSE(sender.send(std::string("too late")));  // nobody listens any more
 }
 
 }  // namespace

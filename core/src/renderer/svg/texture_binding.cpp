@@ -16,6 +16,10 @@ gpu::BindGroupLayout create_texture_bind_group_layout(const gpu::Device& device)
   return device.create_bind_group_layout({"texture_bind_group_layout", {texture, sampler}});
 }
 
+namespace {
+
+// The sampler of every texture binding: clamp to edge, linear magnification and
+// minification, nearest mipmap, level of detail 0 to 32, no comparison.
 gpu::SamplerDescriptor texture_sampler_descriptor() {
   gpu::SamplerDescriptor d;
   d.address_mode_u = gpu::AddressMode::ClampToEdge;
@@ -29,6 +33,8 @@ gpu::SamplerDescriptor texture_sampler_descriptor() {
   d.max_anisotropy = 1;
   return d;
 }
+
+}  // namespace
 
 TextureBinding create_texture_binding(const gpu::Device& device, const gpu::Queue& queue,
                                       const quillmere_core::svg::PixelMap& map, std::string_view label) {

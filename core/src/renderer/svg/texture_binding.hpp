@@ -19,10 +19,6 @@ struct TextureBinding {
 // sampler at 1, both for the fragment stage.
 quillmere_platform::gpu::BindGroupLayout create_texture_bind_group_layout(const quillmere_platform::gpu::Device& device);
 
-// The sampler of every texture binding: clamp to edge, linear magnification and
-// minification, nearest mipmap, level of detail 0 to 32, no comparison.
-quillmere_platform::gpu::SamplerDescriptor texture_sampler_descriptor();
-
 // Uploads the map's premultiplied RGBA bytes as they are into an rgba8unorm texture
 // with the given label (4 x width bytes a row). Callable from any thread.
 TextureBinding create_texture_binding(const quillmere_platform::gpu::Device& device,

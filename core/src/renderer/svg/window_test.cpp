@@ -12,6 +12,8 @@
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
+#include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -38,11 +40,7 @@ const std::string face =
 
 const timing::ClockTime some_time = *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0);
 
-int thread_count() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+using test_support::thread_count;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -54,14 +52,18 @@ class WindowTest : public ::testing::Test {
     auto opened = SdlWindow::open(320, 240);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::make_shared<TestWindow>(std::move(*opened), 320, 240);
-    options.instance.validation = true;
-    options.instance.on_validation_message = [log = log](const gpu::ValidationMessage& m) {
-      log->add("validation: " + m.text);
-    };
-    options.device_errors = [log = log](const gpu::Error& e) { log->add("device error: " + e.message); };
+    options = test_support::validated_options(log);
+    // What the process starts once, on its first GPU device, stays; the count is
+    // taken after it, with the window's own threads, before this test's GPU and workers.
+    static const bool gpu_started_once = [] {
+      return quillmere_platform::gpu::test_support::make_validated_gpu().device.valid();
+    }();
+    ASSERT_TRUE(gpu_started_once);
+    threads_before = thread_count();
   }
 
   void TearDown() override {
+    EXPECT_TRUE(test_support::threads_back_to(threads_before));  // the workers, and the GPU with them
     window.reset();
     EXPECT_EQ(log->take(), std::vector<std::string>{});
   }
@@ -103,6 +105,7 @@ class WindowTest : public ::testing::Test {
   }
 
   std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
+  int threads_before = 0;
   std::optional<Xvfb> xvfb;
   std::shared_ptr<TestWindow> window;
   GpuOptions options;
@@ -126,11 +129,30 @@ TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
   EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
 }
 
+TEST_F(WindowTest, AFaceWithoutMovingElementsIsDrawnAsOneLayer) {
+  const std::string still =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata>)"
+      R"(<circle cx="50" cy="50" r="48" fill="#808080"/></svg>)";
+  log::LogCapture capture;
+  auto pending = create_svg_renderer(still, {}, window, options);
+  ASSERT_TRUE(pending.has_value()) << pending.error().message;
+  std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
+  ASSERT_TRUE(renderer);
+  renderer->render_frame(some_time);
+  EXPECT_EQ(screen_pixel(160, 120, {0x80, 0x80, 0x80}, "still.png"), (Rgb{0x80, 0x80, 0x80}));
+  EXPECT_EQ(screen_pixel(5, 5, {0, 0, 0}, "still.png"), (Rgb{0, 0, 0}));  // no background colour: black
+  EXPECT_EQ(renderer->next_wakeup(), std::nullopt);
+  bool said = false;
+  for (const auto& line : capture.lines()) {
+    said = said || line.message == "No clock elements found in metadata - rendering as static SVG";
+  }
+  EXPECT_TRUE(said);
+}
+
 // 400 resizes, while pending until the preview arrives and then while running:
 // the last size is installed, nothing crashes, the validation layers stay silent,
 // and every worker ends.
 TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
-  const int threads_before = thread_count();
   log::LogCapture capture;
   {
     auto made = create_svg_renderer(face, {}, window, options);
@@ -184,11 +206,7 @@ TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
     EXPECT_EQ(screen_pixel(355, 265, {0x33, 0x66, 0x99}, "storm.png"), (Rgb{0x33, 0x66, 0x99}));
   }
   // The renderer is gone and its workers with it, cancelled or finished.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (thread_count() > threads_before && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_LE(thread_count(), threads_before);
+  EXPECT_TRUE(test_support::threads_back_to(threads_before));
   for (const auto& line : capture.lines()) {
     EXPECT_NE(line.level, log::Level::Warn) << line.message;
     EXPECT_NE(line.level, log::Level::Error) << line.message;

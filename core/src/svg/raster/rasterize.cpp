@@ -67,12 +67,13 @@ struct PixelRegion {
   }
 };
 
-}  // namespace
-
+// The error for a canvas-sized map the raster library cannot make.
 std::string map_size_error(std::uint32_t width, std::uint32_t height) {
   return fmt::format("A pixel map of {}x{} cannot be made: sides must be 1 to {} pixels and the map at most {} MiB",
                      width, height, PixelMap::max_side, PixelMap::max_bytes >> 20);
 }
+
+}  // namespace
 
 std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, std::uint32_t target_width,
                                                    std::uint32_t target_height) {
@@ -122,12 +123,16 @@ PixelRegion intersect(const PixelRegion& a, const PixelRegion& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
+// Whether draw_group_region finds the pixels the group covers even when no
+// filter makes it look for them.
+enum class CoveredPixels { IfFiltered, Always };
+
 // Draws the group around its ink box. The library's box leaves out filter
 // regions, so a filtered group starts with a margin and its region grows while
 // its pixels reach an edge that is not a bound, or while it shows nothing.
 std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree, std::string_view id, double s,
                                                           const Rect& ink, const std::optional<PixelRegion>& bounds,
-                                                          bool want_extent) {
+                                                          CoveredPixels covered_pixels) {
   const bool filtered = tree.group_may_spread(id);  // filters may draw beyond the box
   const double box_left = std::floor(ink.left * s), box_top = std::floor(ink.top * s);
   const double box_right = std::ceil(ink.right * s), box_bottom = std::ceil(ink.bottom * s);
@@ -145,7 +150,7 @@ std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree
     auto rendered = tree.render_group_into_new_map(
         id, *drawn.map, Transform::translate(-region.left, -region.top).then_after(Transform::scale(s)));
     if (!rendered) return std::unexpected(rendered.error());
-    if (want_extent || filtered) drawn.covered = scan_alpha(*drawn.map, 0);
+    if (covered_pixels == CoveredPixels::Always || filtered) drawn.covered = scan_alpha(*drawn.map, 0);
     if (!filtered || attempt == 6) return drawn;
 
     // Edges that are bounds do not count: nothing beyond them is wanted.
@@ -177,7 +182,7 @@ std::expected<CroppedElement, std::string> rasterize_element_cropped(const Rende
 
   // The group's box is the pixels it actually covers: the library's box is too
   // large for rotated content and some lines, and too small for filters.
-  auto drawn = draw_group_region(tree, id, scale, *ink, std::nullopt, true);
+  auto drawn = draw_group_region(tree, id, scale, *ink, std::nullopt, CoveredPixels::Always);
   if (!drawn) return std::unexpected(drawn.error());
   if (!drawn->map || !drawn->covered) return std::unexpected(no_visible_area(id));
   const PixelExtent& covered = *drawn->covered;
@@ -210,7 +215,7 @@ std::expected<PixelMap, std::string> rasterize_element_on_canvas(const RenderTre
 
   // Only the part of the canvas around the group is drawn; the rest stays transparent.
   const PixelRegion whole{0, 0, static_cast<double>(canvas->width), static_cast<double>(canvas->height)};
-  auto drawn = draw_group_region(tree, id, fitted.scale, *ink, whole, false);
+  auto drawn = draw_group_region(tree, id, fitted.scale, *ink, whole, CoveredPixels::IfFiltered);
   if (!drawn) return std::unexpected(drawn.error());
   if (drawn->map) {
     const auto x = static_cast<std::uint32_t>(drawn->region.left), y = static_cast<std::uint32_t>(drawn->region.top);

@@ -49,7 +49,4 @@ std::expected<PixelMap, std::string> rasterize_element_on_canvas(const RenderTre
                                                                  std::uint32_t target_width,
                                                                  std::uint32_t target_height);
 
-// The error for a canvas-sized map the raster library cannot make.
-std::string map_size_error(std::uint32_t width, std::uint32_t height);
-
 }  // namespace quillmere_core::svg

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <fstream>
 #include <functional>
@@ -98,6 +99,17 @@ quillmere_core::svg::PixelMap XSession::screenshot() {
   }
   XDestroyImage(image);
   return std::move(*map);
+}
+
+bool XSession::cursor_visible() {
+  XFixesCursorImage* image = XFixesGetCursorImage(display_);
+  if (image == nullptr) return false;
+  bool visible = false;
+  for (std::size_t i = 0; i < std::size_t{image->width} * image->height && !visible; ++i) {
+    visible = (image->pixels[i] >> 24) != 0;  // ARGB
+  }
+  XFree(image);
+  return visible;
 }
 
 void XSession::type_key(const std::string& key_name) {

@@ -38,6 +38,10 @@ class XSession {
   // The whole screen as the X server holds it, opaque.
   quillmere_core::svg::PixelMap screenshot();
 
+  // Whether the cursor that the server shows where the pointer is has any pixel
+  // that is not transparent.
+  bool cursor_visible();
+
   // A key pressed and released on the window that has the keyboard focus, by
   // its X key name ("space", "Return", "a").
   void type_key(const std::string& key_name);

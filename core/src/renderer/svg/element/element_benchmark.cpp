@@ -97,7 +97,7 @@ struct BuiltinFace {
   // Lets the GPU run the uploads and writes recorded so far.
   void finish() const {
     queue.submit(device.create_command_encoder("Benchmark Encoder").finish());
-    device.poll(true);
+    device.poll(gpu::PollWait::UntilIdle);
   }
 };
 

@@ -7,7 +7,7 @@
 #include "core/src/renderer/svg/quad.hpp"
 #include "core/src/renderer/svg/texel_rect.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 #include "embedded/loader_template_svg.hpp"
 
@@ -70,8 +70,8 @@ float loading_angle(std::chrono::nanoseconds since_start) {
 
 std::string loading_svg(float angle) {
   std::string text(loader_template());
-  replace_once(text, "{MIDDLE}", quillmere_core::svg::format_float_positional(angle));
-  replace_once(text, "{OUTER}", quillmere_core::svg::format_float_positional(-angle));
+  replace_once(text, "{MIDDLE}", quillmere_core::text::format_float_positional(angle));
+  replace_once(text, "{OUTER}", quillmere_core::text::format_float_positional(-angle));
   return text;
 }
 

@@ -1,23 +1,16 @@
-#include "core/src/svg/float_text.hpp"
+#include "core/src/text/decimal_text.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
-namespace quillmere_core::svg {
+#include "core/src/text/ascii_case.hpp"
+
+namespace quillmere_core::text {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
 
 // The shortest round-trip digits come in scientific form ("3e+20",
 // "1.25e+01"); they are then written out in place. A fixed-format conversion
@@ -58,30 +51,14 @@ std::string positional_text(Float value) {
   return out;
 }
 
-}  // namespace
-
-std::string format_float_positional(float value) { return positional_text(value); }
-std::string format_float_positional(double value) { return positional_text(value); }
-
-std::optional<float> parse_plain_float(std::string_view text) {
-  bool negative = false;
-  std::string_view body = text;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-  }
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  }
-  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
-
-  // The grammar is checked here; from_chars alone would take forms we refuse.
-  // The walk also finds the decimal order of magnitude (where the first
-  // significant digit stands, plus the exponent), which says on which side of
-  // the float range a number falls that from_chars cannot represent.
+// Checks the grammar (from_chars alone would take forms that are refused) and
+// finds the decimal order of magnitude: where the first significant digit
+// stands (1 for the units, 0 for the tenths, ...) plus the exponent. It says on
+// which side of the range a number falls that from_chars cannot represent.
+bool plain_form(std::string_view body, long long& order) {
   std::size_t pos = 0;
   std::size_t digits = 0;
-  long long order = 0;  // 1 for a first significant digit in the units, 0 in the tenths, ...
+  order = 0;
   bool significant = false;
   while (pos < body.size() && is_digit(body[pos])) {
     if (body[pos] != '0') significant = true;
@@ -98,7 +75,7 @@ std::optional<float> parse_plain_float(std::string_view text) {
       ++pos, ++digits;
     }
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return false;
   if (pos < body.size() && (body[pos] == 'e' || body[pos] == 'E')) {
     ++pos;
     bool negative_exponent = false;
@@ -111,20 +88,45 @@ std::optional<float> parse_plain_float(std::string_view text) {
     for (; pos < body.size() && is_digit(body[pos]); ++pos) {
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (body[pos] - '0');
     }
-    if (pos == exponent_start) return std::nullopt;
+    if (pos == exponent_start) return false;
     order += negative_exponent ? -exponent : exponent;
   }
-  if (pos != body.size()) return std::nullopt;
-
-  float value = 0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Beyond the float range: infinity for a large magnitude, zero for a tiny one.
-    value = order > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+  return pos == body.size();
 }
 
-}  // namespace quillmere_core::svg
+template <typename Float>
+std::optional<Float> read_plain(std::string_view text) {
+  bool negative = false;
+  std::string_view body = text;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  const Float sign = negative ? Float(-1) : Float(1);
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    return sign * std::numeric_limits<Float>::infinity();
+  }
+  if (equals_ignoring_case(body, "nan")) return std::copysign(std::numeric_limits<Float>::quiet_NaN(), sign);
+
+  long long order = 0;
+  if (!plain_form(body, order)) return std::nullopt;
+  Float value{};
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Beyond the range: infinity for a large magnitude, zero for a tiny one.
+    value = order > 0 ? std::numeric_limits<Float>::infinity() : Float(0);
+  } else if (error != std::errc{} || end != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return sign * value;
+}
+
+}  // namespace
+
+std::string format_float_positional(float value) { return positional_text(value); }
+std::string format_float_positional(double value) { return positional_text(value); }
+
+std::optional<float> read_plain_float(std::string_view text) { return read_plain<float>(text); }
+std::optional<double> read_plain_double(std::string_view text) { return read_plain<double>(text); }
+
+}  // namespace quillmere_core::text

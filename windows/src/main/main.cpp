@@ -1,0 +1,50 @@
+// The quillmere program: the clock screen saver as Windows starts it.
+//   quillmere [/s]          full screen with the built-in face
+//   quillmere /c            the settings dialog
+//   quillmere /p HANDLE     inside the preview window HANDLE
+//   quillmere FACE.svg      a face file full screen
+// and in every clock mode --NAME VALUE for a setting of this run.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/src/log/log.hpp"
+#include "platform/win32/console.hpp"
+#include "windows/src/main/command_line.hpp"
+#include "windows/src/main/log_setup.hpp"
+#include "windows/src/main/modes.hpp"
+
+int main(int argc, char** argv) {
+  using namespace quillmere_windows;
+  quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);
+  set_up_logging();
+  const std::vector<std::string> arguments(argv, argv + argc);
+
+  RunResult result;
+  switch (pick_mode(arguments)) {
+    case Mode::Dialog:
+      run_settings_dialog();
+      break;
+    case Mode::Preview:
+      if (arguments.size() < 3) {
+        quillmere_core::log::error(log_target, "Preview mode requires window handle");
+        return 1;
+      }
+      result = run_preview(arguments);
+      break;
+    case Mode::FaceFile:
+      result = run_face_file(arguments);
+      break;
+    case Mode::FullScreen:
+      result = run_screen_saver(arguments);
+      break;
+  }
+  if (!result) {
+    fmt::print(stderr, "Error: {}\n", result.error());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program's four modes. The clock modes make the event loop first, then the
+// App, assemble its settings and run the loop with it; the App is dropped before
+// the loop. Main thread only.
+
+#include <expected>
+#include <span>
+#include <string>
+
+namespace quillmere_windows {
+
+// The target of the host's own log lines.
+inline constexpr const char* log_target = "quillmere_windows";
+
+// Every mode's `arguments` are the process arguments, the program's own path first.
+using RunResult = std::expected<void, std::string>;
+
+// The built-in face full screen: the cursor hidden, input ends the run. Error:
+// the event loop's.
+RunResult run_screen_saver(std::span<const std::string> arguments);
+
+// The face file named by the first argument, full screen as the screen saver.
+// Error: the event loop's, or the refusal of the file's ending.
+RunResult run_face_file(std::span<const std::string> arguments);
+
+// The built-in face inside the parent window whose handle is the second argument
+// (which must be there); with a handle that does not parse or names no window,
+// in an ordinary window. Input never ends it. Error: the event loop's.
+RunResult run_preview(std::span<const std::string> arguments);
+
+// The settings dialog over the stored settings, saved on OK. Its failures are
+// logged; no clock window is made.
+void run_settings_dialog();
+
+}  // namespace quillmere_windows

@@ -1,0 +1,379 @@
+// The quillmere program end to end: the built executable run under the test's
+// own X server, as Windows would start a screen saver.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "core/src/svg/raster/png_codec.hpp"
+#include "platform/gpu/testing/xvfb.hpp"
+#include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
+#include "windows/src/main/testing/x_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quillmere_core::svg::PixelMap;
+using quillmere_platform::gpu::test_support::Xvfb;
+using quillmere_windows::test_support::MappedWindow;
+using quillmere_windows::test_support::ProgramRun;
+using quillmere_windows::test_support::read_file;
+using quillmere_windows::test_support::save_png;
+using quillmere_windows::test_support::TemporaryFolder;
+using quillmere_windows::test_support::XSession;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The mean of the absolute differences of the colour channels, 0 to 255.
+double mean_difference(const PixelMap& a, const PixelMap& b) {
+  if (a.width != b.width || a.height != b.height) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.bytes.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) sum += std::abs(int{a.bytes[i + c]} - int{b.bytes[i + c]});
+  }
+  return sum / (double(a.width) * a.height * 3);
+}
+
+constexpr unsigned screen_width = 640;
+constexpr unsigned screen_height = 480;
+// Generous: a run makes its renderer on the software GPU while other tests run.
+constexpr auto start_limit = std::chrono::seconds(60);
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto server = Xvfb::start(screen_width, screen_height);
+    ASSERT_TRUE(server.has_value()) << server.error();
+    server_.emplace(std::move(*server));
+    x_.emplace(server_->display());
+  }
+  // The program with `arguments`, its settings in this test's own folder, every
+  // log line at info level and above unless `environment` says otherwise.
+  ProgramRun start(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) {
+    std::map<std::string, std::string> variables{
+        {"DISPLAY", server_->display()},
+        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+        {"QUILLMERE_LOG", "info"},
+        {"QUILLMERE_LOG_STYLE", "never"},
+        {"QUILLMERE_LOG_FILE", ""},
+        {"TZ", "UTC"},
+    };
+    for (auto& [name, value] : environment) variables[name] = value;
+    return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), variables);
+  }
+
+  fs::path file(const std::string& name, const std::string& contents) {
+    std::ofstream(folder_ / name) << contents;
+    return folder_ / name;
+  }
+
+  // Ends a run that input does not end, as a window manager's close box does.
+  void close(ProgramRun& run, const MappedWindow& window) {
+    x_->close_window(window.id);
+    EXPECT_EQ(run.wait(start_limit), 0);
+    EXPECT_NE(run.standard_error().find("INFO  quillmere_core::app] Exiting: Window closed\n"), std::string::npos);
+  }
+
+  // Waits until the clock is on the screen at its full resolution: the first
+  // frame after the loading indicator comes from a preparation at a third of
+  // the size, and the full-size background follows it.
+  void wait_for_clock(ProgramRun& run) {
+    const auto end = std::chrono::steady_clock::now() + start_limit;
+    while (std::chrono::steady_clock::now() < end && run.running()) {
+      const std::string log = run.standard_error();
+      if (contains(log, "First frame rendered") && contains(log, "Full size background ready")) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(1200ms);  // a tick after the full-size background
+  }
+
+  // The built-in face as the renderer draws one frame of it offscreen, at a UTC
+  // time, with setting arguments.
+  PixelMap render(std::chrono::system_clock::time_point time, const std::vector<std::string>& settings,
+                  unsigned width, unsigned height) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count();
+    const std::string time_text = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}", seconds, ms);
+    std::vector<std::string> arguments{"--time", time_text, "--size", fmt::format("{}x{}", width, height)};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    arguments.push_back("frame.png");
+    ProgramRun run = ProgramRun::start(FACE_FRAME_PROGRAM, arguments, folder_.path(), {{"TZ", "UTC"}});
+    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+    const std::string png = read_file(folder_ / "frame.png");
+    auto map = quillmere_core::svg::decode_png(std::as_bytes(std::span(png)));
+    EXPECT_TRUE(map.has_value());
+    return map ? std::move(*map) : PixelMap{};
+  }
+
+  // Whether the picture on the screen is the built-in face at `time` with
+  // `settings` rather than with `other_settings` or at another time: it is closer
+  // to that render than to either other one by a wide margin.
+  void expect_clock_at(const PixelMap& shot, std::chrono::system_clock::time_point time,
+                       const std::vector<std::string>& settings, const std::vector<std::string>& other_settings) {
+    const double same = mean_difference(shot, render(time, settings, shot.width, shot.height));
+    const double other_look = mean_difference(shot, render(time, other_settings, shot.width, shot.height));
+    const double other_time =
+        mean_difference(shot, render(time + std::chrono::minutes(140), settings, shot.width, shot.height));
+    EXPECT_LT(same * 3, other_look) << same << " against " << other_look;
+    EXPECT_LT(same * 3, other_time) << same << " against " << other_time;
+  }
+
+  PixelMap screenshot(const std::string& name) {
+    PixelMap map = x_->screenshot();
+    save_png(map, std::string(SCREENSHOT_DIR) + "/" + name + ".png");
+    return map;
+  }
+
+  TemporaryFolder folder_;
+  std::optional<Xvfb> server_;
+  std::optional<XSession> x_;
+};
+
+
+TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
+  const std::vector<std::vector<std::string>> command_lines = {{}, {"/s"}, {"-S"}, {"/s:5"}, {"screensaver"}};
+  for (const auto& arguments : command_lines) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    ProgramRun run = start(arguments);
+    const auto window = x_->wait_for_window("Quillmere", start_limit);
+    ASSERT_TRUE(window.has_value()) << run.standard_error();
+    EXPECT_EQ(window->width, screen_width);
+    EXPECT_EQ(window->height, screen_height);
+    x_->type_key("a");
+    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+    EXPECT_TRUE(contains(run.standard_error(), "INFO  quillmere_core::app] Exiting: key pressed\n"))
+        << run.standard_error();
+  }
+}
+
+TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
+  // Without snow: nothing then moves between the ticks but the seconds snake.
+  ProgramRun run = start({"--snow", "false"});
+  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  wait_for_clock(run);
+  const auto time = std::chrono::system_clock::now();
+  const PixelMap shot = screenshot("program_full_screen");
+  EXPECT_FALSE(x_->cursor_visible());
+  x_->type_key("a");
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
+}
+
+TEST_F(Program, ASettingArgumentHoldsForTheRun) {
+  ProgramRun run = start({"/s", "--glass", "true", "--snow", "false"});
+  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  wait_for_clock(run);
+  const auto time = std::chrono::system_clock::now();
+  const PixelMap shot = screenshot("program_glass");
+  x_->type_key("a");
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
+}
+
+TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
+  {
+    ProgramRun dialog = start({"/c"});
+    const auto window = x_->wait_for_window("Frostvale Settings", start_limit);
+    ASSERT_TRUE(window.has_value()) << dialog.standard_error();
+    x_->focus(window->id);
+    x_->type_key("space");   // the focus starts on "Glass": tick it
+    x_->type_key("Return");  // OK
+    EXPECT_EQ(dialog.wait(start_limit), 0) << dialog.standard_error();
+  }
+  ProgramRun run = start({"--snow", "false"});
+  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  wait_for_clock(run);
+  const auto time = std::chrono::system_clock::now();
+  const PixelMap shot = screenshot("program_saved_glass");
+  x_->type_key("a");
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
+}
+
+TEST_F(Program, OpensTheDialogForTheConfigureKey) {
+  for (const std::string key : {"/c", "/c:4321"}) {
+    SCOPED_TRACE(key);
+    ProgramRun run = start({key});
+    const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+    ASSERT_TRUE(dialog.has_value()) << run.standard_error();
+    EXPECT_FALSE(x_->find_window("Quillmere").has_value());
+    x_->focus(dialog->id);
+    x_->type_key("Escape");
+    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  }
+}
+
+TEST_F(Program, TheDialogPassesOverSettingArguments) {
+  ProgramRun run = start({"/c", "--glass", "true"});
+  const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+  ASSERT_TRUE(dialog.has_value()) << run.standard_error();
+  x_->focus(dialog->id);
+  x_->type_key("Return");  // OK with what the dialog shows: the stored or default values
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  const std::string hive = read_file(folder_ / "config" / "quillmere" / "user.reg");
+  EXPECT_TRUE(std::regex_search(hive, std::regex(R"("glass"=dword:0+\r?\n)"))) << hive;
+}
+
+TEST_F(Program, APreviewWithoutAHandleEndsWithCodeOne) {
+  for (const std::string key : {"/p", "-P", "/p:1234"}) {
+    SCOPED_TRACE(key);
+    ProgramRun run = start({key});
+    EXPECT_EQ(run.wait(start_limit), 1);
+    EXPECT_TRUE(contains(run.standard_error(), "ERROR quillmere_windows] Preview mode requires window handle\n"))
+        << run.standard_error();
+  }
+}
+
+TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
+  const std::uint64_t parent = x_->create_window(320, 240);
+  // The handle as the control panel may pass it: with a sign and blanks around it.
+  ProgramRun run = start({"/p", " +" + std::to_string(parent) + " "});
+  const auto window = x_->wait_for_window("Quillmere", start_limit);
+  ASSERT_TRUE(window.has_value()) << run.standard_error();
+  EXPECT_EQ(window->x, 0);
+  EXPECT_EQ(window->y, 0);
+  EXPECT_EQ(window->width, 320u);
+  EXPECT_EQ(window->height, 240u);
+  wait_for_clock(run);
+  const PixelMap picture = screenshot("program_preview");
+  // The dial is drawn inside the parent's rectangle, nothing beside it.
+  const std::uint8_t* inside = picture.pixel(160, 120);
+  const std::uint8_t* beside = picture.pixel(480, 120);
+  EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3));
+
+  x_->focus(window->id);
+  x_->type_key("a");  // input never ends a preview
+  x_->destroy_window(parent);
+  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  const std::string log = run.standard_error();
+  EXPECT_FALSE(contains(log, "Exiting: key pressed")) << log;
+  EXPECT_TRUE(contains(log, "Exiting: Window closed")) << log;
+}
+
+TEST_F(Program, ABadPreviewHandleRunsInAnOrdinaryWindowThatInputDoesNotEnd) {
+  const std::uint64_t unused = x_->create_window(64, 64);
+  x_->destroy_window(unused);
+  const std::string handles[] = {"abc", "-5", "+", "99999999999999999999", std::to_string(unused)};
+  for (const std::string& handle : handles) {
+    SCOPED_TRACE(handle);
+    ProgramRun run = start({"/p", handle});
+    const auto window = x_->wait_for_window("Quillmere", start_limit);
+    ASSERT_TRUE(window.has_value()) << run.standard_error();
+    EXPECT_EQ(window->width, 800u);
+    EXPECT_EQ(window->height, 600u);
+    EXPECT_TRUE(contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
+        << run.standard_error();
+    EXPECT_TRUE(x_->cursor_visible());
+    x_->focus(window->id);
+    x_->type_key("a");
+    close(run, *window);
+    EXPECT_FALSE(contains(run.standard_error(), "Exiting: key pressed"));
+  }
+}
+
+TEST_F(Program, AFaceFileThatCannotBeDrawnEndsTheRunWithCodeZero) {
+  struct Case {
+    std::string argument;
+    std::string detected;  // the face kind's log name
+    std::string failure;
+  };
+  file("anim.json", "{}");
+  file("broken.SVG", "not a drawing");
+  const Case cases[] = {
+      {"clock.svg", "SVG Clock (metadata-driven)", "Failed to load SVG: "},
+      {"movie.swf", "", "Renderer creation failed: "},
+      {"anim.json", "Lottie JSON Animation", "Renderer creation failed: Lottie format not yet implemented"},
+      {"broken.SVG", "SVG Clock (metadata-driven)", "Renderer creation failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramRun run = start({c.argument});
+    EXPECT_EQ(run.wait(start_limit), 0);
+    const std::string log = run.standard_error();
+    EXPECT_TRUE(contains(log, "INFO  quillmere_core::view] Detected format: " + c.detected)) << log;
+    EXPECT_TRUE(contains(log, "ERROR quillmere_core::app] Renderer creation failed: ")) << log;
+    EXPECT_TRUE(contains(log, c.failure)) << log;
+  }
+}
+
+TEST_F(Program, AFaceFileWithAnotherEndingEndsWithCodeOne) {
+  file("notes.txt", "a note");
+  fs::create_directory(folder_ / "faces");
+  for (const std::string argument : {"notes.txt", "faces"}) {
+    SCOPED_TRACE(argument);
+    ProgramRun run = start({argument});
+    EXPECT_EQ(run.wait(start_limit), 1);
+    EXPECT_TRUE(contains(run.standard_error(),
+                         "Error: Unsupported file format: " + argument + ". Supported: .svg, .swf, .json\n"))
+        << run.standard_error();
+  }
+}
+
+TEST_F(Program, AnUpperCaseEndingThatNamesNoFileRunsTheBuiltInFace) {
+  ProgramRun run = start({"clock.SVG"});
+  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  x_->type_key("a");
+  EXPECT_EQ(run.wait(start_limit), 0);
+  EXPECT_FALSE(contains(run.standard_error(), "Loading SVG file"));
+}
+
+TEST_F(Program, WithoutADisplayItSaysSo) {
+  ProgramRun clock = start({}, {{"DISPLAY", ""}});
+  EXPECT_EQ(clock.wait(start_limit), 1);
+  EXPECT_EQ(clock.standard_error(), "Error: no X display: DISPLAY is not set\n");
+  // The dialog's failure is logged, and the run still ends well.
+  ProgramRun dialog = start({"/c"}, {{"DISPLAY", ""}});
+  EXPECT_EQ(dialog.wait(start_limit), 0);
+  EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot show settings dialog: "))
+      << dialog.standard_error();
+}
+
+TEST_F(Program, ASaveThatFailsIsLoggedWithTheSystemsText) {
+  // A settings file that does not parse is never written over.
+  fs::create_directories(folder_ / "config" / "quillmere");
+  const fs::path hive = file("config/quillmere/user.reg", "not a registry file\n");
+  ProgramRun dialog = start({"/c"});
+  const auto window = x_->wait_for_window("Frostvale Settings", start_limit);
+  ASSERT_TRUE(window.has_value()) << dialog.standard_error();
+  x_->focus(window->id);
+  x_->type_key("Return");
+  EXPECT_EQ(dialog.wait(start_limit), 0);
+  EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
+      << dialog.standard_error();
+  EXPECT_EQ(read_file(hive), "not a registry file\n");
+}
+
+TEST_F(Program, WritesOnlyErrorsToTheLogFileWithoutAFilter) {
+  const fs::path log_file = folder_ / "run.log";
+  ProgramRun run = start({"clock.svg"}, {{"QUILLMERE_LOG", ""}, {"QUILLMERE_LOG_FILE", log_file.string()}});
+  EXPECT_EQ(run.wait(start_limit), 0);
+  EXPECT_EQ(run.standard_error(), "");
+  const std::string log = read_file(log_file);
+  EXPECT_TRUE(contains(log, " ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: ")) << log;
+  EXPECT_FALSE(contains(log, " INFO ")) << log;
+}
+
+TEST_F(Program, ALogFileInAMissingFolderIsReportedAndTheLogStaysOnStandardError) {
+  const std::string log_file = (folder_ / "missing" / "run.log").string();
+  ProgramRun run = start({"clock.svg"}, {{"QUILLMERE_LOG_FILE", log_file}});
+  EXPECT_EQ(run.wait(start_limit), 0);
+  const std::string log = run.standard_error();
+  EXPECT_TRUE(log.starts_with("Cannot open log file " + log_file + ": No such file or directory\n")) << log;
+  EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;
+}
+
+}  // namespace
