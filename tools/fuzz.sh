@@ -134,7 +134,7 @@ for target in "${targets[@]}"; do
   nice "$binary" -merge=1 -timeout=20 "$work/merged" "$work/corpus" "$work/seeds" >"$work/logs/merge.log" 2>&1 || status=1
   rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
   slowest=$(find "$work/corpus" -type f -print0 | xargs -0 -r "$binary" -timeout=20 2>&1 |
-    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 ms (\1)/p' | sort -n | tail -n 1)
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 ms (\1)/p' | sort -n | tail -n 1 || true)
 
   executions=$(sed -n 's/^stat::number_of_executed_units: //p' "$work"/logs/job-*.log | awk '{ n += $1 } END { print n + 0 }')
   findings=$(find "$work/findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
