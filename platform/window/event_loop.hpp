@@ -62,7 +62,6 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   // Asks for a RedrawRequested event, delivered once the pending events have
   // been handled; several requests before it are one.
   void request_redraw() { redraw_requested_ = true; }
-  double scale_factor() const { return 1.0; }
 
  private:
   friend class ActiveEventLoop;
@@ -89,10 +88,9 @@ class ActiveEventLoop {
   std::optional<Monitor> primary_monitor() const;
 
   // Sleep until an event arrives or the instant has come (an instant in the
-  // past means: do not sleep). Stays in force until changed.
+  // past means: do not sleep). Stays in force until changed; before the first
+  // call the loop sleeps until an event arrives.
   void wait_until(Instant instant) { wait_until_ = instant; }
-  // Sleep until an event arrives.
-  void wait() { wait_until_.reset(); }
   // Ends the loop once the current callback has returned.
   void exit() { exiting_ = true; }
   bool exiting() const { return exiting_; }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Which key events a window did not cause itself: a key that was already down
-// when the window appeared or gained focus keeps sending events to it (the X
-// server's repeats, then its release) although nobody pressed it there.
+// when the window appeared, or gained the pointer or the focus, keeps sending
+// events to it (the X server's repeats, then its release) although nobody
+// pressed it there.
 //
 // Owns a set of key codes. One thread (the event loop's). Pure logic: the event
 // loop feeds it the keyboard state and the key events it reads from X.
@@ -15,8 +16,8 @@ namespace quillmere_platform::window {
 
 class HeldKeys {
  public:
-  // The keyboard's state as the window appears or gains focus: the X key map of
-  // 32 bytes, one bit per key code. Keys already held become held-over keys;
+  // The keyboard's state as the window appears or gains the pointer or the
+  // focus: the X key map of 32 bytes, one bit per key code. Keys already held become held-over keys;
   // earlier held-over keys that are up now are forgotten.
   void take_keyboard_state(std::span<const std::uint8_t, 32> key_map);
 

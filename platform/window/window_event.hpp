@@ -22,8 +22,8 @@ struct CloseRequested {};
 struct Destroyed {};
 
 // A key went down or up. `synthetic` marks the events of a key that was already
-// held when the window appeared or gained focus: its presses, repeats and its
-// release, until it has once been let go. Such a key was not pressed at the window.
+// held when the window appeared, or gained the pointer or the focus: its
+// repeats and its release. Such a key was not pressed at the window.
 struct KeyboardInput {
   enum class State { Pressed, Released };
   State state = State::Pressed;

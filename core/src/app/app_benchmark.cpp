@@ -20,6 +20,7 @@
 
 #include "platform/gpu/testing/xvfb.hpp"
 #include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
 #include "windows/src/main/testing/x_session.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::Xvfb;
 using quillmere_windows::test_support::ProgramRun;
+using quillmere_windows::test_support::TemporaryFolder;
 using quillmere_windows::test_support::XSession;
 
 Xvfb start_server() {
@@ -39,10 +41,8 @@ Xvfb start_server() {
 struct Display {
   Xvfb xvfb = start_server();
   XSession x{xvfb.display()};
-  fs::path folder = fs::temp_directory_path() / ("quillmere_app_benchmark_" + std::to_string(getpid()));
+  TemporaryFolder folder;
   int runs = 0;
-
-  ~Display() { fs::remove_all(folder); }
 
   static Display& get() {
     static Display display;

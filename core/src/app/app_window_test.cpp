@@ -3,7 +3,6 @@
 // shows the message page at once; the exit rules do not depend on what is drawn.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include "core/src/app/testing/map_watch.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
 #include "windows/src/main/testing/program_run.hpp"
+#include "windows/src/main/testing/temporary_folder.hpp"
 #include "windows/src/main/testing/x_session.hpp"
 
 namespace quillmere_core::app {
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::Xvfb;
 using quillmere_windows::test_support::ProgramRun;
+using quillmere_windows::test_support::TemporaryFolder;
 using quillmere_windows::test_support::XSession;
 
 constexpr auto limit = std::chrono::seconds(30);
@@ -34,17 +35,6 @@ class ClockWindow : public ::testing::Test {
     ASSERT_TRUE(server.has_value()) << server.error();
     xvfb_.emplace(std::move(*server));
     x_.emplace(xvfb_->display());
-    // One folder per test process: other builds may run the same tests at once.
-    folder_ = fs::path(::testing::TempDir()) /
-              ("app_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-
-  // A failed test leaves its runs' logs and screenshots for a person to look at.
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(folder_);
   }
 
   enum class Gpu { Unavailable, Lavapipe, LavapipeWithoutLayers };
@@ -102,7 +92,7 @@ class ClockWindow : public ::testing::Test {
 
   std::optional<Xvfb> xvfb_;
   std::optional<XSession> x_;
-  fs::path folder_;
+  TemporaryFolder folder_;
   int runs_ = 0;
 };
 
@@ -254,6 +244,19 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
         << run.standard_error();
     EXPECT_EQ(watch.maps_seen(), 0) << c.face;
   }
+}
+
+TEST_F(ClockWindow, AWindowTheSystemRefusesEndsTheRunWithItsErrorLine) {
+  app::test_support::MapWatch watch(xvfb_->display());
+  // No window has this handle: the child window cannot be placed in it.
+  auto run = start_clock({"--preview", "123456789", "320", "240", "--builtin"});
+  EXPECT_EQ(exit_reasons(run), Reasons{});
+  EXPECT_NE(run.standard_error().find("ERROR quillmere_core::app] Could not create the window: the window cannot be "
+                                      "made a child of the window 123456789"),
+            std::string::npos)
+      << run.standard_error();
+  EXPECT_EQ(run.standard_error().find("Renderer"), std::string::npos);
+  EXPECT_EQ(watch.maps_seen(), 0);
 }
 
 }  // namespace

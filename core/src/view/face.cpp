@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/text/ascii_case.hpp"
 
 namespace quillmere_core::view {
 namespace {
@@ -13,14 +14,7 @@ namespace {
 // Unicode lower-casing would. Every ending is 4 bytes or longer, which also
 // refuses the names shorter than 4 bytes.
 bool ends_with_lowered(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  auto tail = name.substr(name.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ending[i]) return false;
-  }
-  return true;
+  return name.size() >= ending.size() && text::equals_ignoring_case(name.substr(name.size() - ending.size()), ending);
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST(FaceFrame, ABrokenFaceEndsWithItsErrorText) {
 // whole frame dimmed to half.
 TEST(FaceFrame, SettingsAndBrightnessReachTheFrame) {
   const std::string png = temp_path("blue.png");
-  Outcome run = face_frame("--time 2026-12-16T10:08:02.000 --size 300x300 --fieldcolor '#0000aa' --brightness 0.5 " + png);
+  Outcome run =
+      face_frame("--time 2026-12-16T10:08:02.000 --size 300x300 --fieldcolor '#0000aa' --brightness 0.5 " + png);
   ASSERT_EQ(run.exit_code, 0) << run.error;
   std::string bytes = read_file(png);
   auto map = quillmere_core::svg::decode_png(std::as_bytes(std::span(bytes)));

@@ -143,8 +143,12 @@ void compare_scissored_frames() {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_BuiltInFace, scissored, svg::DrawScissor::ToCoverage)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BuiltInFace, unscissored, svg::DrawScissor::WholeTarget)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuiltInFace, scissored, svg::DrawScissor::ToCoverage)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuiltInFace, unscissored, svg::DrawScissor::WholeTarget)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearedPass)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFullWindowQuad)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 // and in every clock mode --NAME VALUE for a setting of this run.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,21 @@
 #include "windows/src/main/log_setup.hpp"
 #include "windows/src/main/modes.hpp"
 
-int main(int argc, char** argv) {
-  using namespace quillmere_windows;
-  quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);
-  set_up_logging();
-  const std::vector<std::string> arguments(argv, argv + argc);
+namespace {
 
+// By the time a run returns, the App with its View and renderer is gone, but a
+// preparation worker may still be inside the GPU driver or the SVG library
+// (workers are never joined). Ending through exit() would run those libraries'
+// teardown under the worker, and waiting for it would hold the end of the screen
+// saver back by a unit of its work. Log lines are written as they come, so
+// nothing is lost by ending here at once.
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+int run(const std::vector<std::string>& arguments) {
+  using namespace quillmere_windows;
   RunResult result;
   switch (pick_mode(arguments)) {
     case Mode::Dialog:
@@ -47,4 +57,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);
+  quillmere_windows::set_up_logging();
+  end_process(run(std::vector<std::string>(argv, argv + argc)));
 }

@@ -69,8 +69,8 @@ std::expected<PendingSvgRenderer, RendererError> create_svg_renderer(std::string
   LoadingIndicator loading{std::nullopt, window_size, gpu, target, std::chrono::steady_clock::now()};
   draw_loading_frame(loading);
 
-  PendingSvgRenderer pending({std::move(start->style), std::move(start->face), start->clear_color, std::move(gpu), std::move(target),
-                              std::move(*configuration), std::move(stopwatch), std::move(loading)});
+  PendingSvgRenderer pending({std::move(start->style), std::move(start->face), start->clear_color, std::move(gpu),
+                              std::move(target), std::move(*configuration), std::move(stopwatch), std::move(loading)});
   pending.restart_preparation();
   return pending;
 }

@@ -106,7 +106,8 @@ class PendingTest : public GpuTest {
     auto start = start_face(face, {}, *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0));
     EXPECT_TRUE(start.has_value());
     GpuShared shared{gpu.device, gpu.queue,
-                     std::make_shared<const PipelineSet>(create_pipeline_set(gpu.device, gpu::TextureFormat::Bgra8Unorm))};
+                     std::make_shared<const PipelineSet>(
+                         create_pipeline_set(gpu.device, gpu::TextureFormat::Bgra8Unorm))};
     gpu::SurfaceConfiguration configuration;
     configuration.format = gpu::TextureFormat::Bgra8Unorm;
     configuration.width = size.width;

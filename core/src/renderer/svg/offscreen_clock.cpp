@@ -30,7 +30,8 @@ std::expected<OffscreenClock, std::string> make_offscreen_clock(std::string_view
   if (options.device_errors) device->set_error_callback(options.device_errors);
 
   OffscreenClock clock;
-  clock.gpu = {*device, device->queue(), std::make_shared<const PipelineSet>(create_pipeline_set(*device, offscreen_format))};
+  clock.gpu = {*device, device->queue(),
+               std::make_shared<const PipelineSet>(create_pipeline_set(*device, offscreen_format))};
   clock.target = std::make_shared<OffscreenTarget>();
   gpu::SurfaceConfiguration configuration;
   configuration.format = offscreen_format;

@@ -67,7 +67,8 @@ void PendingSvgRenderer::restart_preparation() {
     preview_.reset();
   }
   preview_.emplace(
-      spawn_preparation(new_preparation_job(parts_.gpu, parts_.face.svg, parts_.face.layers, parts_.face.elements, window_size_,
+      spawn_preparation(new_preparation_job(parts_.gpu, parts_.face.svg, parts_.face.layers, parts_.face.elements,
+                                            window_size_,
                                             size_factor_)));
 }
 

@@ -172,7 +172,8 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     s.layers.push_back(canvas_with(canvas, {0, 0, 80, 80}, {40, 30, 20, 255}));
     s.layers.push_back(canvas_with(canvas, {3, 60, 7, 9}, {0, 60, 0, 128}));  // half-transparent
     s.layers.push_back(PixelMap::create(80, 80));                            // all transparent
-    s.elements.push_back({canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
+    s.elements.push_back(
+        {canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
     s.elements.push_back({canvas_with(canvas, {50, 5, 20, 3}, {90, 0, 0, 90}), std::nullopt});
     s.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), QuadRect{}});  // covers nothing
     return s;
@@ -423,6 +424,10 @@ TEST_F(CrossfadeTest, AResizeEndsTheCrossfadeAtOnce) {
   EXPECT_EQ(centre(), red);
   renderer->resize(120, 90);
   EXPECT_EQ(target->configure_count(), 2);
+  // The real resize preparation can arrive before the next frame; one that has
+  // not arrived takes its place, so the frame shows what a resize leaves behind.
+  auto [held_sender, held_receiver] = make_one_message_channel<PreparationResult>();
+  renderer->set_resize_job(PreparationHandle(std::move(held_receiver), std::make_shared<std::atomic<bool>>(false)));
   now += 100ms;
   renderer->render_frame(noon);
   EXPECT_EQ(target->texture().width(), 120u);

@@ -28,7 +28,8 @@ quillmere_core::svg::PixelMap map_with_texels(std::uint32_t w, std::uint32_t h,
     return fails("ends inside");
   }
   if (inner.x - rect->x > slack || inner.y - rect->y > slack) return fails("starts too early");
-  if (rect->x + rect->width - inner.x - inner.width > slack || rect->y + rect->height - inner.y - inner.height > slack) {
+  if (rect->x + rect->width - inner.x - inner.width > slack ||
+      rect->y + rect->height - inner.y - inner.height > slack) {
     return fails("ends too late");
   }
   return ::testing::AssertionSuccess();
@@ -55,7 +56,8 @@ TEST(WindowRectOf, PlacesTexelsWhereTheQuadDrawsThem) {
   // Clipped to the window, and to the quad.
   EXPECT_EQ(window_rect_of(quad_rect_of(TexelRect{0, 0, 100, 100, {100, 100}}), PixelSize{400, 100}, window),
             (WindowRect{0, 0, 300, 100}));
-  EXPECT_EQ(window_rect_of(quad_rect_of(TexelRect{0, 0, 100, 100, {100, 100}}), drawn, window), (WindowRect{99, 0, 102, 100}));
+  EXPECT_EQ(window_rect_of(quad_rect_of(TexelRect{0, 0, 100, 100, {100, 100}}), drawn, window),
+            (WindowRect{99, 0, 102, 100}));
 }
 
 TEST(WindowRectOf, FollowsTheTurnOfTheDynamicShader) {

@@ -1,0 +1,117 @@
+#include "platform/window/event_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/gpu/testing/xvfb.hpp"
+
+namespace quillmere_platform::window {
+namespace {
+
+using gpu::test_support::Xvfb;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(EventLoopCreate, RefusesToRunWithoutAnXDisplay) {
+  {
+    ScopedVariable display("DISPLAY", nullptr);
+    auto loop = EventLoop::create();
+    ASSERT_FALSE(loop.has_value());
+    EXPECT_EQ(loop.error(), "no X display: DISPLAY is not set");
+  }
+  ScopedVariable display("DISPLAY", ":4999");
+  auto loop = EventLoop::create();
+  ASSERT_FALSE(loop.has_value());
+  EXPECT_TRUE(loop.error().starts_with("cannot open the X display: ")) << loop.error();
+}
+
+// Records what the loop calls, makes one hidden window, asks for two redraws in
+// a row and ends the loop in the second redraw.
+struct Recorder final : ApplicationHandler {
+  std::vector<std::string> calls;
+  std::shared_ptr<SdlWindow> window;
+  std::vector<Monitor> monitors;
+  int redraws = 0;
+
+  void resumed(ActiveEventLoop& loop) override {
+    calls.push_back("resumed");
+    monitors = loop.available_monitors();
+    WindowAttributes attributes;
+    attributes.title = "Recorder";
+    attributes.visible = false;
+    attributes.inner_size = PhysicalSize{320, 200};
+    auto made = loop.create_window(attributes);
+    ASSERT_TRUE(made.has_value()) << made.error();
+    window = *made;
+    window->request_redraw();
+    window->request_redraw();
+  }
+  void window_event(ActiveEventLoop& loop, WindowId id, const WindowEvent& event) override {
+    EXPECT_EQ(id, window->id());
+    if (!std::holds_alternative<RedrawRequested>(event)) return;
+    calls.push_back("redraw");
+    if (++redraws == 2) loop.exit();
+  }
+  void about_to_wait(ActiveEventLoop& loop) override {
+    calls.push_back("about_to_wait");
+    if (redraws == 1) {
+      // An instant already past: the loop does not sleep, the redraw comes next.
+      loop.wait_until(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+      window->request_redraw();
+    }
+  }
+};
+
+TEST(EventLoopRun, CallsResumedThenRedrawsThenAboutToWaitAndEndsWhenAsked) {
+  auto server = Xvfb::start(640, 480);
+  ASSERT_TRUE(server.has_value()) << server.error();
+  ScopedVariable display("DISPLAY", server->display().c_str());
+  auto loop = EventLoop::create();
+  ASSERT_TRUE(loop.has_value()) << loop.error();
+  Recorder recorder;
+  ASSERT_TRUE(loop->run(recorder).has_value());
+  // Several requests before a redraw are one redraw.
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"resumed", "redraw", "about_to_wait", "redraw"}));
+  EXPECT_EQ(recorder.window->inner_size(), (InnerSize{320, 200}));
+  ASSERT_EQ(recorder.monitors.size(), 1u);
+  EXPECT_EQ(recorder.monitors[0].size.width, 640u);
+  EXPECT_EQ(recorder.monitors[0].size.height, 480u);
+  EXPECT_EQ(loop->run(recorder).error(), "the event loop has run already");
+
+  // The window's framebuffer takes sizes from 1 to 2^31 - 1 a side.
+  auto surface = recorder.window->create_software_surface();
+  ASSERT_TRUE(surface.has_value()) << surface.error();
+  EXPECT_TRUE((*surface)->buffer().empty());
+  EXPECT_FALSE((*surface)->present().has_value());
+  ASSERT_TRUE((*surface)->resize(320, 200).has_value());
+  EXPECT_EQ((*surface)->buffer().size(), 320u * 200u);
+  EXPECT_TRUE((*surface)->present().has_value());
+  EXPECT_FALSE((*surface)->resize(0, 10).has_value());
+  EXPECT_FALSE((*surface)->resize(0x80000000u, 10).has_value());
+}
+
+}  // namespace
+}  // namespace quillmere_platform::window
