@@ -32,7 +32,8 @@
 #include "core/src/metadata/formula/value_expression.hpp"
 #include "core/src/settings/rgb.hpp"
 #include "core/src/settings/settings.hpp"
-#include "core/src/settings/trim.hpp"
+#include "core/src/text/decimal_text.hpp"
+#include "core/src/text/white_space.hpp"
 #include "fuzz/error_templates.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "tallyform/src/unicode/utf8.hpp"
@@ -129,7 +130,7 @@ void check_number_agrees(const std::expected<metadata::FormulaValue, std::string
       case metadata::FormulaValue::Kind::Bool: expected = *value->boolean() ? 1.0f : 0.0f; break;
       case metadata::FormulaValue::Kind::Color: break;
       case metadata::FormulaValue::Kind::Text:
-        expected = metadata::read_decimal_float(settings::trim_white_space(*value->text())).value_or(0.0f);
+        expected = quillmere_core::text::read_plain_float(quillmere_core::text::trim_white_space(*value->text())).value_or(0.0f);
         if (std::isnan(expected)) {
           fuzz_check(std::isnan(drawn), "a NaN text is drawn as NaN", detail);
           return;

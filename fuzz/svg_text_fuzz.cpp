@@ -30,12 +30,12 @@
 
 #include <fmt/format.h>
 
-#include "core/src/settings/quote_text.hpp"
 #include "core/src/settings/rgb.hpp"
 #include "core/src/svg/bounds.hpp"
 #include "core/src/svg/layers.hpp"
 #include "core/src/svg/recolor.hpp"
 #include "core/src/svg/xml/document.hpp"
+#include "core/src/text/quote_text.hpp"
 #include "fuzz/error_templates.hpp"
 #include "fuzz/fuzz_check.hpp"
 
@@ -123,7 +123,7 @@ void check_bounds(std::string_view text, const xml::Document& document, const st
     if (id != ids.front() && element->local_name() != "rect") continue;
     const auto rect = svg::read_bounds_rect(text, id);
     if (!rect) {
-      const std::string quoted = quillmere_core::settings::quote_text(id);
+      const std::string quoted = quillmere_core::text::quote_text(id);
       const bool known = std::ranges::any_of(
           std::initializer_list<std::string_view>{"bounds {}: there is no element with this id",
                                                   "bounds {} must be a <rect>", "bounds {} must not be transformed",
