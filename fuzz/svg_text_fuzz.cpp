@@ -118,6 +118,9 @@ void check_bounds(std::string_view text, const xml::Document& document, const st
   const std::size_t tag_rest =
       root.attributes().empty() ? name_end : std::max(name_end, root.attributes().back().range.end);
   for (const std::string& id : ids) {
+    // Each read parses the whole text: the first id for the errors, then rects only.
+    const auto element = document.find_by_id(id);
+    if (id != ids.front() && element->local_name() != "rect") continue;
     const auto rect = svg::read_bounds_rect(text, id);
     if (!rect) {
       const std::string quoted = quillmere_core::text::quote_text(id);

@@ -15,7 +15,8 @@
 # between runs; at the end it is merged down to the inputs that add coverage.
 # Each target's line gives its executions, corpus size, findings and slowest
 # input. A finding (crash, failed check, leak, timeout, out of memory) is kept
-# in DIR/fuzz-runs/<target>/findings, printed, and makes the script fail.
+# in DIR/fuzz-runs/<target>/findings until the target's next run, printed, and
+# makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -33,7 +34,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-all_targets=(formula face_formula svg_text face_metadata setting_arguments)
+all_targets=(formula face_formula svg_text face_metadata setting_arguments registry_hive)
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -90,6 +91,11 @@ write_seeds() {
         n=$((n + 1))
       done
       ;;
+    registry_hive)
+      printf 'REGEDIT4\n\n' >"$out/empty"
+      printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Frostvale]\n"glass"=dword:00000001\n"fieldcolor"="#850000"\n"snow"=dword:00000000\n' >"$out/frostvale"
+      printf 'REGEDIT4\r\n; edited by hand\r\n\r\n[hkey_current_user\\Software\\Quillmere\\Frostvale]\r\n"glass"=dword:1\r\n  "fieldcolor" = "#850000"   \r\n"quote\\"d"="a \\\\ b"\n"multi"=hex(7):61,00,00,00,\\\n    62,00,00,00,00,00\n@=hex:\n\n[HKEY_CURRENT_USER\\Software\\Other]\n"q"=hex(b):01,00,00,00,00,00,00,00' >"$out/edited"
+      ;;
     *) echo "tools/fuzz.sh: no seeds for $target" >&2; exit 2 ;;
   esac
 }
@@ -109,12 +115,13 @@ for target in "${targets[@]}"; do
   work=$build_dir/fuzz-runs/$target
   mkdir -p "$work/corpus" "$work/findings" "$work/logs"
   write_seeds "$target" "$work/seeds"
-  rm -f "$work"/logs/*
+  rm -f "$work"/logs/* "$work"/findings/*
 
   pids=()
   for job in $(seq 1 "$jobs"); do
     nice "$binary" "$work/corpus" "$work/seeds" -dict="fuzz/$target.dict" -max_total_time="$seconds" \
-      -timeout=20 -reload=10 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+      -timeout=20 -reload=10 -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+      -artifact_prefix="$work/findings/" \
       >"$work/logs/job-$job.log" 2>&1 &
     pids+=($!)
   done
@@ -127,7 +134,7 @@ for target in "${targets[@]}"; do
   nice "$binary" -merge=1 -timeout=20 "$work/merged" "$work/corpus" "$work/seeds" >"$work/logs/merge.log" 2>&1 || status=1
   rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
   slowest=$(find "$work/corpus" -type f -print0 | xargs -0 -r "$binary" -timeout=20 2>&1 |
-    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 ms (\1)/p' | sort -n | tail -n 1)
+    sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 ms (\1)/p' | sort -n | tail -n 1 || true)
 
   executions=$(sed -n 's/^stat::number_of_executed_units: //p' "$work"/logs/job-*.log | awk '{ n += $1 } END { print n + 0 }')
   findings=$(find "$work/findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)

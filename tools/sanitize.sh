@@ -11,6 +11,8 @@
 # thread:  ThreadSanitizer, the tests that use threads (build-tsan): every test
 #          whose name matches threaded_tests below. A new test that starts
 #          threads or shares objects between them needs a name that matches.
+#          Races inside libraries we do not own are listed in
+#          tools/tsan-suppressions.txt.
 # Further arguments go to ctest (say -R GpuThreads to run fewer tests). Set
 # CMAKE_BUILD_PARALLEL_LEVEL to limit the build, SANITIZE_TEST_JOBS the tests
 # run at once (default 4).
@@ -21,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-threaded_tests='[Tt]hread|Concurren|OneMessageChannel|Preparation|FontDatabase|InstalledLogger|GlyphCache'
+threaded_tests='[Tt]hread|Concurren|OneMessageChannel|Prepar|Pending|Renderer|Crossfade|GlyphJobs|GlyphDrawing|RenderView|TickView|Rasterize|FontDatabase|InstalledLogger|FormulaBinding|ClockWindow'
 
 mode=${1:-}
 shift || true
@@ -73,5 +75,5 @@ if [ "$mode" = address ]; then
 fi
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo/tools/lsan-suppressions.txt:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$repo/tools/tsan-suppressions.txt}
 nice ctest --test-dir "$build_dir" --output-on-failure -j "${SANITIZE_TEST_JOBS:-4}" "${selection[@]}" "$@"
