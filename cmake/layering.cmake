@@ -152,11 +152,18 @@ function(_quillmere_check_includes target module)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
       _quillmere_module_of(${header} owner)
+      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+      if(owner STREQUAL "" AND EXISTS ${PROJECT_SOURCE_DIR}/${header})
+        message(SEND_ERROR
+          "${target} (${module}) includes \"${header}\" (in ${shown}), a header that no module "
+          "holds: give its folder a CMakeLists.txt with a library (INTERFACE for headers only) "
+          "and link that.")
+        continue()
+      endif()
       if(owner STREQUAL "" OR owner STREQUAL module OR owner IN_LIST visible)
         continue()
       endif()
       get_property(libraries GLOBAL PROPERTY QUILLMERE_LIBRARIES_${owner})
-      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
       message(SEND_ERROR
         "${target} (${module}) may not include \"${header}\" (in ${shown}): that header belongs "
         "to ${owner}, whose libraries (${libraries}) ${target} does not link. Link the one it "
