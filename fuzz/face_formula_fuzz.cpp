@@ -130,7 +130,8 @@ void check_number_agrees(const std::expected<metadata::FormulaValue, std::string
       case metadata::FormulaValue::Kind::Bool: expected = *value->boolean() ? 1.0f : 0.0f; break;
       case metadata::FormulaValue::Kind::Color: break;
       case metadata::FormulaValue::Kind::Text:
-        expected = quillmere_core::text::read_plain_float(quillmere_core::text::trim_white_space(*value->text())).value_or(0.0f);
+        expected = quillmere_core::text::read_plain_float(quillmere_core::text::trim_white_space(*value->text()))
+                       .value_or(0.0f);
         if (std::isnan(expected)) {
           fuzz_check(std::isnan(drawn), "a NaN text is drawn as NaN", detail);
           return;

@@ -48,7 +48,8 @@ const settings::Settings& user_settings() {
 
 void check_refusal(const std::string& message) {
   constexpr std::array<std::string_view, 6> single_messages{
-      "Failed to parse SVG", "viewBox must be four numbers, got '", "Element '", "Pivot marker '",
+      "Failed to parse SVG", "viewBox must be four numbers, got '",
+      "Element '",           "Pivot marker '",
       "Anchor marker '",     "Marker '"};
   const std::string heading = std::string(metadata::metadata_report_heading) + "\n";
   if (message.starts_with(heading)) {

@@ -47,38 +47,42 @@ constexpr std::size_t variant_number = VariantNumber<Alternative>::value;
 // The variants a stage may fail with, by number.
 constexpr std::array tokenize_errors{variant_number<Error::UnmatchedDoubleQuote>,
                                      variant_number<Error::IllegalEscapeSequence>,
-                                     variant_number<Error::StrayPartialToken>,
-                                     variant_number<Error::CustomText>};
-constexpr std::array tree_errors{variant_number<Error::UnmatchedOpeningParenthesis>,
-                                 variant_number<Error::UnmatchedClosingParenthesis>,
-                                 variant_number<Error::MisplacedParenthesis>,
-                                 variant_number<Error::AppendToLeafNode>,
-                                 variant_number<Error::AppendToHigherPrecedence>,
-                                 variant_number<Error::CustomText>};
+                                     variant_number<Error::StrayPartialToken>, variant_number<Error::CustomText>};
+constexpr std::array tree_errors{
+    variant_number<Error::UnmatchedOpeningParenthesis>, variant_number<Error::UnmatchedClosingParenthesis>,
+    variant_number<Error::MisplacedParenthesis>,        variant_number<Error::AppendToLeafNode>,
+    variant_number<Error::AppendToHigherPrecedence>,    variant_number<Error::CustomText>};
 // Evaluation of a built tree: the operators and the built-ins; never the
 // builder's errors, and never CustomText (the nesting guard cannot trip on a
 // tree the builder made).
-constexpr std::array eval_errors{
-    variant_number<Error::OperatorArgumentCount>,  variant_number<Error::ExpectedString>,
-    variant_number<Error::ExpectedInt>,            variant_number<Error::ExpectedNumber>,
-    variant_number<Error::ExpectedNumberOrString>, variant_number<Error::ExpectedBoolean>,
-    variant_number<Error::ExpectedTuple>,          variant_number<Error::ExpectedTupleOfLength>,
-    variant_number<Error::ExpectedTupleInLengthRange>,
-    variant_number<Error::UnboundVariableIdentifier>,
-    variant_number<Error::UnboundFunctionIdentifier>,
-    variant_number<Error::ExpectedOneOfTypes>,     variant_number<Error::WrongOperandTypes>,
-    variant_number<Error::AdditionFailed>,         variant_number<Error::SubtractionFailed>,
-    variant_number<Error::NegationFailed>,         variant_number<Error::MultiplicationFailed>,
-    variant_number<Error::DivisionFailed>,         variant_number<Error::ModuloFailed>,
-    variant_number<Error::CannotManipulateContext>, variant_number<Error::InvalidIndex>};
+constexpr std::array eval_errors{variant_number<Error::OperatorArgumentCount>,
+                                 variant_number<Error::ExpectedString>,
+                                 variant_number<Error::ExpectedInt>,
+                                 variant_number<Error::ExpectedNumber>,
+                                 variant_number<Error::ExpectedNumberOrString>,
+                                 variant_number<Error::ExpectedBoolean>,
+                                 variant_number<Error::ExpectedTuple>,
+                                 variant_number<Error::ExpectedTupleOfLength>,
+                                 variant_number<Error::ExpectedTupleInLengthRange>,
+                                 variant_number<Error::UnboundVariableIdentifier>,
+                                 variant_number<Error::UnboundFunctionIdentifier>,
+                                 variant_number<Error::ExpectedOneOfTypes>,
+                                 variant_number<Error::WrongOperandTypes>,
+                                 variant_number<Error::AdditionFailed>,
+                                 variant_number<Error::SubtractionFailed>,
+                                 variant_number<Error::NegationFailed>,
+                                 variant_number<Error::MultiplicationFailed>,
+                                 variant_number<Error::DivisionFailed>,
+                                 variant_number<Error::ModuloFailed>,
+                                 variant_number<Error::CannotManipulateContext>,
+                                 variant_number<Error::InvalidIndex>};
 
 template <std::size_t N>
 void check_error(const Error& error, const std::array<std::size_t, N>& allowed, std::string_view stage) {
   const std::string message = tallyform::error_message(error);
-  fuzz_check(std::ranges::find(allowed, error.index()) != allowed.end(),
-             "a stage fails only with its own errors", std::string(stage) + ": " + message);
-  fuzz_check(quillmere_fuzz::fits_error_template(error.index(), message), "the message fits its template",
-             message);
+  fuzz_check(std::ranges::find(allowed, error.index()) != allowed.end(), "a stage fails only with its own errors",
+             std::string(stage) + ": " + message);
+  fuzz_check(quillmere_fuzz::fits_error_template(error.index(), message), "the message fits its template", message);
 }
 
 double read_back(const std::string& text) {
@@ -112,8 +116,7 @@ void check_value(const tallyform::Value& value) {
     case tallyform::ValueType::Tuple:
       for (const tallyform::Value& item : value.tuple_payload()) check_value(item);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -149,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_value(*first);
   // The printed forms are what users see in messages: texts, never broken bytes.
   fuzz_check(tallyform::unicode::is_valid_utf8(printed), "the debug form is UTF-8", printed);
-  fuzz_check(tallyform::unicode::is_valid_utf8(tallyform::format_value(*first)), "the display form is UTF-8",
-             printed);
+  fuzz_check(tallyform::unicode::is_valid_utf8(tallyform::format_value(*first)), "the display form is UTF-8", printed);
   return 0;
 }

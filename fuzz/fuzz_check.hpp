@@ -14,8 +14,8 @@
 namespace quillmere_fuzz {
 
 [[noreturn]] inline void fuzz_failure(std::string_view what, std::string_view detail) {
-  std::fprintf(stderr, "\n=== fuzz check failed: %.*s\n=== detail: %.*s\n", static_cast<int>(what.size()),
-               what.data(), static_cast<int>(detail.size()), detail.data());
+  std::fprintf(stderr, "\n=== fuzz check failed: %.*s\n=== detail: %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
 

@@ -96,10 +96,10 @@ void check_edits(win32::Hive hive, std::span<const std::uint8_t> input) {
     }
   }
   const std::array<std::u16string, 4> names{existing, existing + u"x", u"a\\\"b", u"\U0001F600 \u00e9"};
-  const std::vector<std::uint8_t> tail(input.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(input.size(), 24)),
-                                       input.end());
-  const std::array<std::vector<std::uint8_t>, 4> datas{text_data(u"#850000"), text_data(u"a\\\"b\u00e9"), tail,
-                                                      {1, 0, 0, 0}};
+  const std::vector<std::uint8_t> tail(
+      input.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(input.size(), 24)), input.end());
+  const std::array<std::vector<std::uint8_t>, 4> datas{
+      text_data(u"#850000"), text_data(u"a\\\"b\u00e9"), tail, {1, 0, 0, 0}};
   constexpr std::array<std::uint32_t, 7> types{1, 4, 3, 7, 2, 11, 0xffffffff};
   for (std::size_t i = 0; i < names.size() * datas.size(); ++i) {
     const std::u16string& name = names[i % names.size()];

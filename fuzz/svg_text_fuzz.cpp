@@ -48,9 +48,7 @@ using quillmere_fuzz::fuzz_check;
 
 constexpr std::size_t most_ids = 8;
 
-bool inside(xml::ByteRange inner, xml::ByteRange outer) {
-  return outer.start <= inner.start && inner.end <= outer.end;
-}
+bool inside(xml::ByteRange inner, xml::ByteRange outer) { return outer.start <= inner.start && inner.end <= outer.end; }
 
 void check_reader(const xml::Document& document, std::string_view text) {
   const xml::ByteRange whole{0, text.size()};
@@ -63,12 +61,11 @@ void check_reader(const xml::Document& document, std::string_view text) {
                fmt::format("node {}", node.index()));
     previous_start = range.start;
     if (const auto parent = node.parent()) {
-      fuzz_check(inside(range, parent->range()), "a node lies inside its parent",
-                 fmt::format("node {}", node.index()));
+      fuzz_check(inside(range, parent->range()), "a node lies inside its parent", fmt::format("node {}", node.index()));
     }
     if (!node.is_element()) continue;
-    fuzz_check(node.source_text().starts_with('<') && node.source_text().ends_with('>'),
-               "an element runs from < to >", fmt::format("node {}", node.index()));
+    fuzz_check(node.source_text().starts_with('<') && node.source_text().ends_with('>'), "an element runs from < to >",
+               fmt::format("node {}", node.index()));
     std::size_t attribute_end = range.start;
     for (const xml::Attribute& attribute : node.attributes()) {
       fuzz_check(attribute.range.start >= attribute_end && inside(attribute.range, range) &&
@@ -113,8 +110,8 @@ std::optional<xml::Document> reparse(std::string_view text, std::string_view wha
 
 void check_bounds(std::string_view text, const xml::Document& document, const std::vector<std::string>& ids) {
   const xml::Node root = *document.root_element();
-  const std::size_t name_end = root.range().start + 1 + root.local_name().size() +
-                               (root.prefix().empty() ? 0 : root.prefix().size() + 1);
+  const std::size_t name_end =
+      root.range().start + 1 + root.local_name().size() + (root.prefix().empty() ? 0 : root.prefix().size() + 1);
   const std::size_t tag_rest =
       root.attributes().empty() ? name_end : std::max(name_end, root.attributes().back().range.end);
   for (const std::string& id : ids) {
@@ -177,9 +174,8 @@ std::vector<ColorToken> color_tokens(std::string_view text) {
 }
 
 bool is_new_color(std::string_view token) {
-  return token.size() == 7 && std::ranges::all_of(token.substr(1), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return token.size() == 7 &&
+         std::ranges::all_of(token.substr(1), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Only colour tokens differ between the texts; each changed one is a three- or
@@ -213,7 +209,8 @@ void check_recolor(std::string_view text, const std::vector<std::string>& ids) {
   const std::vector<svg::RecolorTarget> fills{{even, true, first, {}}, {odd, true, second, {}}};
   const auto filled = svg::recolor_svg(text, fills);
   fuzz_check(filled.has_value(), "a face that reads can be filled");
-  check_only_colors_changed(text, *filled, [](std::string_view token) { return token == "#123456" || token == "#abcdef"; });
+  check_only_colors_changed(text, *filled,
+                            [](std::string_view token) { return token == "#123456" || token == "#abcdef"; });
   reparse(*filled, "a filled face reads");
   const auto refilled = svg::recolor_svg(*filled, fills);
   fuzz_check(refilled && *refilled == *filled, "filling twice is filling once");
@@ -278,8 +275,8 @@ void check_layers(std::string_view text, const xml::Document& document, const st
   }
   const xml::Node root = *document.root_element();
   const auto root_id = root.attribute("id");
-  const bool root_stays = !(root_id && svg::matches_removed_id(*root_id, remove_ids, remove_prefixes)) &&
-                          !svg::is_drawable_leaf(root);
+  const bool root_stays =
+      !(root_id && svg::matches_removed_id(*root_id, remove_ids, remove_prefixes)) && !svg::is_drawable_leaf(root);
   std::size_t drawables = 0;
   const auto structure = kept_structure(document, remove_ids, remove_prefixes, drawables);
 

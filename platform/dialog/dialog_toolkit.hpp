@@ -35,14 +35,30 @@ namespace quillmere_platform::dialog {
 // Identifies a window or control within its toolkit; 0 is never used.
 using ControlId = std::uint32_t;
 
-struct Window { ControlId id = 0; };
-struct Label { ControlId id = 0; };
-struct CheckBox { ControlId id = 0; };
-struct TextBox { ControlId id = 0; };
-struct Button { ControlId id = 0; };
-struct DropDown { ControlId id = 0; };
-struct Font { std::uint32_t id = 0; };
-struct ColorPicker { std::uint32_t id = 0; };
+struct Window {
+  ControlId id = 0;
+};
+struct Label {
+  ControlId id = 0;
+};
+struct CheckBox {
+  ControlId id = 0;
+};
+struct TextBox {
+  ControlId id = 0;
+};
+struct Button {
+  ControlId id = 0;
+};
+struct DropDown {
+  ControlId id = 0;
+};
+struct Font {
+  std::uint32_t id = 0;
+};
+struct ColorPicker {
+  std::uint32_t id = 0;
+};
 
 struct Rect {
   int x = 0;
@@ -101,8 +117,7 @@ class DialogToolkit {
   virtual void set_client_size(Window window, int width, int height) = 0;
 
   virtual Created<Label> create_label(Window parent, Rect rect, std::string_view text) = 0;
-  virtual Created<CheckBox> create_check_box(Window parent, Rect rect, std::string_view text,
-                                             CheckState state) = 0;
+  virtual Created<CheckBox> create_check_box(Window parent, Rect rect, std::string_view text, CheckState state) = 0;
   virtual Created<TextBox> create_text_box(Window parent, Rect rect, std::string_view text) = 0;
   virtual Created<Button> create_button(Window parent, Rect rect, std::string_view text) = 0;
   // `selected` is an index into `items`, or none for no selection.
@@ -127,8 +142,7 @@ class DialogToolkit {
 
   // A modal message box owned by the window with one OK button; returns when it
   // is closed.
-  virtual void message_box(Window owner, std::string_view text, std::string_view caption,
-                           MessageIcon icon) = 0;
+  virtual void message_box(Window owner, std::string_view text, std::string_view caption, MessageIcon icon) = 0;
   // Opens the picker owned by the window at `start`; the confirmed colour, or
   // none when the user cancelled.
   virtual std::optional<PickedColor> choose_color(ColorPicker picker, Window owner, PickedColor start) = 0;

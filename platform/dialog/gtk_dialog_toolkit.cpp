@@ -88,9 +88,9 @@ class GtkDialogToolkit final : public DialogToolkit {
   Created<Font> create_font(std::string_view family, int height, FontWeight weight) override {
     // A character height in 1/96 inch is a size in points of three quarters of it;
     // points follow the screen's resolution as the positions do.
-    fonts_.push_back(std::string("* { font-family: \"") + std::string(family) + "\", sans-serif; font-size: " +
-                     std::to_string(height * 0.75) + "pt; font-weight: " +
-                     (weight == FontWeight::Bold ? "bold" : "normal") + "; }");
+    fonts_.push_back(std::string("* { font-family: \"") + std::string(family) +
+                     "\", sans-serif; font-size: " + std::to_string(height * 0.75) +
+                     "pt; font-weight: " + (weight == FontWeight::Bold ? "bold" : "normal") + "; }");
     return Font{static_cast<std::uint32_t>(fonts_.size())};
   }
 
@@ -240,7 +240,7 @@ class GtkDialogToolkit final : public DialogToolkit {
   CheckState check_state(CheckBox box) const override {
     GtkWidget* widget = widget_of(box.id, WidgetKind::CheckBox);
     return widget && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) ? CheckState::Checked
-                                                                            : CheckState::Unchecked;
+                                                                             : CheckState::Unchecked;
   }
 
   std::optional<std::size_t> selected_index(DropDown list) const override {
@@ -376,8 +376,7 @@ class GtkDialogToolkit final : public DialogToolkit {
   }
 
   // Puts `widget` at the rectangle; the control is `control` when it sits inside.
-  Created<ControlId> place(Window parent, GtkWidget* widget, WidgetKind kind, Rect rect,
-                           GtkWidget* control = nullptr) {
+  Created<ControlId> place(Window parent, GtkWidget* widget, WidgetKind kind, Rect rect, GtkWidget* control = nullptr) {
     WindowData* data = window_data(parent.id);
     if (!data) {
       gtk_widget_destroy(widget);
@@ -461,8 +460,7 @@ class GtkDialogToolkit final : public DialogToolkit {
         fire(data, DialogEvent::Escape, focused ? focused : data.id);
         return TRUE;
       }
-      default:
-        return FALSE;
+      default: return FALSE;
     }
   }
 

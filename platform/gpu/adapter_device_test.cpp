@@ -46,9 +46,12 @@ TEST_F(GpuTest, DeviceRequestsBeyondTheAdapterAreRefusedWithAReason) {
   Limits too_fine = Limits::defaults();
   too_fine.min_uniform_buffer_offset_alignment = 1;
   const Case cases[] = {
-      {"a feature", {"", {Feature::TextureCompressionBc}, Limits::defaults()},
+      {"a feature",
+       {"", {Feature::TextureCompressionBc}, Limits::defaults()},
        "Unsupported features were requested: texture-compression-bc"},
-      {"a larger limit", {"", {}, too_large}, "Limit 'max_texture_dimension_2d' value 1073741824 is better than allowed"},
+      {"a larger limit",
+       {"", {}, too_large},
+       "Limit 'max_texture_dimension_2d' value 1073741824 is better than allowed"},
       {"a finer alignment", {"", {}, too_fine}, "Limit 'min_uniform_buffer_offset_alignment' value 1"},
   };
   for (const Case& c : cases) {

@@ -132,8 +132,8 @@ std::pair<StagingChunk*, std::uint64_t> DeviceCore::pending_staging(std::uint64_
   }
   {
     std::lock_guard lock(pool_mutex);
-    auto found = std::find_if(free_chunks.begin(), free_chunks.end(),
-                              [&](const StagingChunk& c) { return c.size >= size; });
+    auto found =
+        std::find_if(free_chunks.begin(), free_chunks.end(), [&](const StagingChunk& c) { return c.size >= size; });
     if (found != free_chunks.end()) {
       pending.chunks.push_back(*found);
       free_chunks.erase(found);
@@ -309,9 +309,9 @@ VkDescriptorSet DeviceCore::allocate_set(VkDescriptorSetLayout layout, VkDescrip
     }
   }
   VkDescriptorPoolSize sizes[] = {
-      {VK_DESCRIPTOR_TYPE_SAMPLER, 512},         {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1024},
-      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 256},
-      {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 128},  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 64},
+      {VK_DESCRIPTOR_TYPE_SAMPLER, 512},        {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1024},
+      {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256}, {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 256},
+      {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 128}, {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 64},
   };
   auto pool_info = detail::vk_struct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
   pool_info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;

@@ -104,7 +104,8 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     info.imageView = view->view;
     info.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     info.loadOp = attachment.load_op == LoadOp::Clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-    info.storeOp = attachment.store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    info.storeOp =
+        attachment.store_op == StoreOp::Store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
     info.clearValue.color.float32[0] = static_cast<float>(attachment.clear_value.r);
     info.clearValue.color.float32[1] = static_cast<float>(attachment.clear_value.g);
     info.clearValue.color.float32[2] = static_cast<float>(attachment.clear_value.b);
@@ -131,8 +132,8 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     info.pColorAttachments = attachments.data();
     vkCmdBeginRendering(e.commands, &info);
     // Clip space has y up, as in WebGPU: the viewport is turned upside down.
-    VkViewport viewport{0.0f, static_cast<float>(height), static_cast<float>(width), -static_cast<float>(height),
-                        0.0f, 1.0f};
+    VkViewport viewport{0.0f, static_cast<float>(height), static_cast<float>(width), -static_cast<float>(height), 0.0f,
+                        1.0f};
     vkCmdSetViewport(e.commands, 0, 1, &viewport);
     VkRect2D scissor{{0, 0}, {width, height}};
     vkCmdSetScissor(e.commands, 0, 1, &scissor);
@@ -143,15 +144,15 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
   return detail::make_handle<RenderPass>(state_);
 }
 
-void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
-                                           const Buffer& destination, std::uint64_t destination_offset,
-                                           std::uint64_t size) {
+void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset, const Buffer& destination,
+                                           std::uint64_t destination_offset, std::uint64_t size) {
   if (!state_) return;
   auto& e = *state_;
   if (e.pass) return e.fail("a copy was recorded inside a render pass");
   if (e.finished) return e.fail("a copy was recorded after finish");
   if (!source.valid() || !destination.valid()) return e.fail("a buffer of a copy is not valid");
-  if (!(source.usage() & BufferUsage::CopySrc)) return e.fail("buffer '" + std::string(source.label()) + "' lacks COPY_SRC");
+  if (!(source.usage() & BufferUsage::CopySrc))
+    return e.fail("buffer '" + std::string(source.label()) + "' lacks COPY_SRC");
   if (!(destination.usage() & BufferUsage::CopyDst)) {
     return e.fail("buffer '" + std::string(destination.label()) + "' lacks COPY_DST");
   }
@@ -160,7 +161,8 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t s
       !detail::range_inside(destination_offset, size, destination.size())) {
     return e.fail("a buffer copy is out of bounds");
   }
-  if (detail::state_of(source) == detail::state_of(destination)) return e.fail("a buffer copy has the same source and destination");
+  if (detail::state_of(source) == detail::state_of(destination))
+    return e.fail("a buffer copy has the same source and destination");
   if (!e.error.empty() || size == 0) return;
   detail::memory_barrier(e.commands);
   VkBufferCopy region{source_offset, destination_offset, size};
@@ -265,10 +267,10 @@ void RenderPass::end() {
   encoder_.reset();
 }
 
-#define PASS_OR_RETURN                          \
-  if (!encoder_ || !encoder_->pass) return;     \
-  auto& e = *encoder_;                          \
-  auto& p = *e.pass;                            \
+#define PASS_OR_RETURN                      \
+  if (!encoder_ || !encoder_->pass) return; \
+  auto& e = *encoder_;                      \
+  auto& p = *e.pass;                        \
   (void)p;
 
 void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
@@ -292,7 +294,8 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
                                 std::span<const std::uint32_t> dynamic_offsets) {
   PASS_OR_RETURN
   auto what = [&] { return std::string("render pass '" + p.label + "': bind group " + std::to_string(index)); };
-  if (index >= std::min<std::uint32_t>(4, e.core->limits.max_bind_groups)) return e.fail(what() + " is beyond the limit");
+  if (index >= std::min<std::uint32_t>(4, e.core->limits.max_bind_groups))
+    return e.fail(what() + " is beyond the limit");
   if (!group.valid()) return e.fail(what() + " is not valid");
   const auto& state = detail::state_of(group);
   if (dynamic_offsets.size() != state->dynamic_ranges.size()) {
@@ -317,9 +320,11 @@ void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std
                                    std::optional<std::uint64_t> size) {
   PASS_OR_RETURN
   auto what = [&] { return std::string("render pass '" + p.label + "': vertex buffer " + std::to_string(slot)); };
-  if (slot >= std::min<std::uint32_t>(8, e.core->limits.max_vertex_buffers)) return e.fail(what() + " is beyond the limit");
+  if (slot >= std::min<std::uint32_t>(8, e.core->limits.max_vertex_buffers))
+    return e.fail(what() + " is beyond the limit");
   if (!buffer.valid()) return e.fail(what() + " is not valid");
-  if (!(buffer.usage() & BufferUsage::Vertex)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks VERTEX");
+  if (!(buffer.usage() & BufferUsage::Vertex))
+    return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks VERTEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
   if (offset % 4 != 0 || !detail::range_inside(offset, length, buffer.size())) {
     return e.fail(what() + ": the range is out of bounds");
@@ -338,7 +343,8 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std:
   PASS_OR_RETURN
   auto what = [&] { return std::string("render pass '" + p.label + "': the index buffer"); };
   if (!buffer.valid()) return e.fail(what() + " is not valid");
-  if (!(buffer.usage() & BufferUsage::Index)) return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks INDEX");
+  if (!(buffer.usage() & BufferUsage::Index))
+    return e.fail(what() + " '" + std::string(buffer.label()) + "' lacks INDEX");
   std::uint64_t length = size.value_or(buffer.size() - std::min(offset, buffer.size()));
   if (offset % detail::index_size(format) != 0 || !detail::range_inside(offset, length, buffer.size())) {
     return e.fail(what() + ": the range is unaligned or out of bounds");

@@ -12,10 +12,9 @@ struct FormatInfo {
   std::uint32_t block_width;
 };
 
-constexpr std::array format_table{
-    FormatInfo{"undefined", 0, 1},
+constexpr std::array format_table{FormatInfo{"undefined", 0, 1},
 #define QUILLMERE_GPU_INFO(e, name, bytes, bw, bh) FormatInfo{name, bytes, bw},
-    QUILLMERE_GPU_TEXTURE_FORMATS(QUILLMERE_GPU_INFO)
+                                  QUILLMERE_GPU_TEXTURE_FORMATS(QUILLMERE_GPU_INFO)
 #undef QUILLMERE_GPU_INFO
 };
 
@@ -55,21 +54,36 @@ bool is_compressed_format(TextureFormat format) { return info(format).block_widt
 
 std::uint32_t vertex_format_size(VertexFormat format) {
   switch (format) {
-    case VertexFormat::Uint8x2: case VertexFormat::Sint8x2: case VertexFormat::Unorm8x2: case VertexFormat::Snorm8x2:
-      return 2;
-    case VertexFormat::Uint8x4: case VertexFormat::Sint8x4: case VertexFormat::Unorm8x4: case VertexFormat::Snorm8x4:
-    case VertexFormat::Uint16x2: case VertexFormat::Sint16x2: case VertexFormat::Unorm16x2:
-    case VertexFormat::Snorm16x2: case VertexFormat::Float16x2: case VertexFormat::Float32:
-    case VertexFormat::Uint32: case VertexFormat::Sint32:
-      return 4;
-    case VertexFormat::Uint16x4: case VertexFormat::Sint16x4: case VertexFormat::Unorm16x4:
-    case VertexFormat::Snorm16x4: case VertexFormat::Float16x4: case VertexFormat::Float32x2:
-    case VertexFormat::Uint32x2: case VertexFormat::Sint32x2:
-      return 8;
-    case VertexFormat::Float32x3: case VertexFormat::Uint32x3: case VertexFormat::Sint32x3:
-      return 12;
-    case VertexFormat::Float32x4: case VertexFormat::Uint32x4: case VertexFormat::Sint32x4:
-      return 16;
+    case VertexFormat::Uint8x2:
+    case VertexFormat::Sint8x2:
+    case VertexFormat::Unorm8x2:
+    case VertexFormat::Snorm8x2: return 2;
+    case VertexFormat::Uint8x4:
+    case VertexFormat::Sint8x4:
+    case VertexFormat::Unorm8x4:
+    case VertexFormat::Snorm8x4:
+    case VertexFormat::Uint16x2:
+    case VertexFormat::Sint16x2:
+    case VertexFormat::Unorm16x2:
+    case VertexFormat::Snorm16x2:
+    case VertexFormat::Float16x2:
+    case VertexFormat::Float32:
+    case VertexFormat::Uint32:
+    case VertexFormat::Sint32: return 4;
+    case VertexFormat::Uint16x4:
+    case VertexFormat::Sint16x4:
+    case VertexFormat::Unorm16x4:
+    case VertexFormat::Snorm16x4:
+    case VertexFormat::Float16x4:
+    case VertexFormat::Float32x2:
+    case VertexFormat::Uint32x2:
+    case VertexFormat::Sint32x2: return 8;
+    case VertexFormat::Float32x3:
+    case VertexFormat::Uint32x3:
+    case VertexFormat::Sint32x3: return 12;
+    case VertexFormat::Float32x4:
+    case VertexFormat::Uint32x4:
+    case VertexFormat::Sint32x4: return 16;
   }
   return 0;
 }

@@ -95,14 +95,24 @@ struct Color {
 
 struct BufferUsage {
   enum : std::uint32_t {
-    MapRead = 1u << 0, MapWrite = 1u << 1, CopySrc = 1u << 2, CopyDst = 1u << 3, Index = 1u << 4,
-    Vertex = 1u << 5, Uniform = 1u << 6, Storage = 1u << 7, Indirect = 1u << 8,
+    MapRead = 1u << 0,
+    MapWrite = 1u << 1,
+    CopySrc = 1u << 2,
+    CopyDst = 1u << 3,
+    Index = 1u << 4,
+    Vertex = 1u << 5,
+    Uniform = 1u << 6,
+    Storage = 1u << 7,
+    Indirect = 1u << 8,
   };
 };
 
 struct TextureUsage {
   enum : std::uint32_t {
-    CopySrc = 1u << 0, CopyDst = 1u << 1, TextureBinding = 1u << 2, StorageBinding = 1u << 3,
+    CopySrc = 1u << 0,
+    CopyDst = 1u << 1,
+    TextureBinding = 1u << 2,
+    StorageBinding = 1u << 3,
     RenderAttachment = 1u << 4,
   };
 };
@@ -126,9 +136,17 @@ std::string_view device_type_name(DeviceType type);
 
 // The optional features of WebGPU. This layer offers none of them.
 enum class Feature {
-  DepthClipControl, Depth32FloatStencil8, TextureCompressionBc, TextureCompressionEtc2,
-  TextureCompressionAstc, TimestampQuery, IndirectFirstInstance, ShaderF16,
-  Rg11b10UfloatRenderable, Bgra8UnormStorage, Float32Filterable,
+  DepthClipControl,
+  Depth32FloatStencil8,
+  TextureCompressionBc,
+  TextureCompressionEtc2,
+  TextureCompressionAstc,
+  TimestampQuery,
+  IndirectFirstInstance,
+  ShaderF16,
+  Rg11b10UfloatRenderable,
+  Bgra8UnormStorage,
+  Float32Filterable,
 };
 std::string_view feature_name(Feature feature);
 
@@ -228,13 +246,13 @@ struct TextureDescriptor {
 
 struct TextureViewDescriptor {
   std::string label;
-  TextureFormat format = TextureFormat::Undefined;        // the texture's format
+  TextureFormat format = TextureFormat::Undefined;                   // the texture's format
   TextureViewDimension dimension = TextureViewDimension::Undefined;  // from the texture
   TextureAspect aspect = TextureAspect::All;
   std::uint32_t base_mip_level = 0;
-  std::optional<std::uint32_t> mip_level_count;           // the rest of the levels
+  std::optional<std::uint32_t> mip_level_count;  // the rest of the levels
   std::uint32_t base_array_layer = 0;
-  std::optional<std::uint32_t> array_layer_count;         // the rest of the layers
+  std::optional<std::uint32_t> array_layer_count;  // the rest of the layers
 };
 
 enum class AddressMode { ClampToEdge, Repeat, MirrorRepeat };
@@ -326,8 +344,19 @@ struct VertexBufferLayout {
 };
 
 enum class BlendFactor {
-  Zero, One, Src, OneMinusSrc, SrcAlpha, OneMinusSrcAlpha, Dst, OneMinusDst, DstAlpha,
-  OneMinusDstAlpha, SrcAlphaSaturated, Constant, OneMinusConstant,
+  Zero,
+  One,
+  Src,
+  OneMinusSrc,
+  SrcAlpha,
+  OneMinusSrcAlpha,
+  Dst,
+  OneMinusDst,
+  DstAlpha,
+  OneMinusDstAlpha,
+  SrcAlphaSaturated,
+  Constant,
+  OneMinusConstant,
 };
 enum class BlendOperation { Add, Subtract, ReverseSubtract, Min, Max };
 
@@ -432,18 +461,18 @@ class Texture {
   std::shared_ptr<detail::TextureState> state_;
 };
 
-#define QUILLMERE_GPU_SIMPLE_OBJECT(Name, State)                                   \
-  class Name {                                                                     \
-   public:                                                                         \
-    Name() = default;                                                              \
-    bool valid() const;                                                            \
-    std::string_view label() const;                                                \
-                                                                                   \
-   private:                                                                        \
-    friend struct detail::HandleAccess;                                            \
+#define QUILLMERE_GPU_SIMPLE_OBJECT(Name, State)                                      \
+  class Name {                                                                        \
+   public:                                                                            \
+    Name() = default;                                                                 \
+    bool valid() const;                                                               \
+    std::string_view label() const;                                                   \
+                                                                                      \
+   private:                                                                           \
+    friend struct detail::HandleAccess;                                               \
     explicit Name(std::shared_ptr<detail::State> state) : state_(std::move(state)) {} \
-    const std::shared_ptr<detail::State>& state() const { return state_; }         \
-    std::shared_ptr<detail::State> state_;                                         \
+    const std::shared_ptr<detail::State>& state() const { return state_; }            \
+    std::shared_ptr<detail::State> state_;                                            \
   };
 
 QUILLMERE_GPU_SIMPLE_OBJECT(Sampler, SamplerState)
@@ -570,8 +599,7 @@ class CommandEncoder {
   void copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset, const Buffer& destination,
                              std::uint64_t destination_offset, std::uint64_t size);
   // bytes_per_row must be a multiple of 256, as in WebGPU.
-  void copy_texture_to_buffer(const ImageCopyTexture& source, const ImageCopyBuffer& destination,
-                              const Extent3d& size);
+  void copy_texture_to_buffer(const ImageCopyTexture& source, const ImageCopyBuffer& destination, const Extent3d& size);
   CommandBuffer finish();
 
  private:
@@ -653,8 +681,8 @@ class Adapter {
 
 // The native handles of an X11 window (an SDL2 window gives both).
 struct XlibWindowHandle {
-  void* display = nullptr;        // Display*
-  unsigned long window = 0;        // Window
+  void* display = nullptr;   // Display*
+  unsigned long window = 0;  // Window
 };
 
 enum class PresentMode { Fifo, FifoRelaxed, Immediate, Mailbox };

@@ -12,8 +12,7 @@ namespace {
 
 constexpr const char* validation_layer = "VK_LAYER_KHRONOS_validation";
 
-VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT,
-                                                VkDebugUtilsMessageTypeFlagsEXT,
+VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT,
                                                 const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
   auto* core = static_cast<InstanceCore*>(user);
   ValidationMessage message{data && data->pMessage ? data->pMessage : "(no text)"};
@@ -96,7 +95,8 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   application.pEngineName = "Quillmere";
   application.apiVersion = VK_API_VERSION_1_3;
 
-  auto messenger_info = detail::vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
+  auto messenger_info =
+      detail::vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
   messenger_info.messageSeverity =
       VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
@@ -157,7 +157,8 @@ int rank(DeviceType type, PowerPreference preference) {
 }
 
 Limits limits_of(VkPhysicalDevice physical) {
-  auto maintenance3 = detail::vk_struct<VkPhysicalDeviceMaintenance3Properties>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES);
+  auto maintenance3 = detail::vk_struct<VkPhysicalDeviceMaintenance3Properties>(
+      VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES);
   auto properties = detail::vk_struct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
   properties.pNext = &maintenance3;
   vkGetPhysicalDeviceProperties2(physical, &properties);
@@ -270,10 +271,9 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     best->queue_family = *family;
   }
   if (!best) {
-    std::string text = devices.empty() ? "No Vulkan device is present"
-                       : surface != VK_NULL_HANDLE
-                           ? "No Vulkan 1.3 device can present to the window's surface"
-                           : "No Vulkan 1.3 device with graphics is present";
+    std::string text = devices.empty()             ? "No Vulkan device is present"
+                       : surface != VK_NULL_HANDLE ? "No Vulkan 1.3 device can present to the window's surface"
+                                                   : "No Vulkan 1.3 device with graphics is present";
     if (too_old > 0) text += " (" + std::to_string(too_old) + " older than Vulkan 1.3)";
     return std::unexpected(Error{ErrorType::Internal, text});
   }
@@ -287,8 +287,8 @@ std::vector<Feature> Adapter::features() const { return {}; }
 bool Adapter::is_surface_supported(const Surface& surface) const {
   if (!state_ || !detail::state_of(surface)) return false;
   VkBool32 supported = VK_FALSE;
-  return vkGetPhysicalDeviceSurfaceSupportKHR(state_->physical, state_->queue_family, detail::state_of(surface)->surface,
-                                              &supported) == VK_SUCCESS &&
+  return vkGetPhysicalDeviceSurfaceSupportKHR(state_->physical, state_->queue_family,
+                                              detail::state_of(surface)->surface, &supported) == VK_SUCCESS &&
          supported;
 }
 
@@ -299,6 +299,7 @@ std::optional<std::string> limit_refusal(const Limits& wanted, const Limits& all
     return std::string("Limit '") + name + "' value " + std::to_string(value) + " is better than allowed " +
            std::to_string(limit);
   };
+// clang-format off
 #define MAX_LIMIT(field) \
   if (wanted.field > allowed.field) return text(#field, wanted.field, allowed.field);
 #define ALIGN_LIMIT(field) \
@@ -318,8 +319,11 @@ std::optional<std::string> limit_refusal(const Limits& wanted, const Limits& all
   MAX_LIMIT(max_compute_workgroup_size_x) MAX_LIMIT(max_compute_workgroup_size_y)
   MAX_LIMIT(max_compute_workgroup_size_z) MAX_LIMIT(max_compute_workgroups_per_dimension)
 #undef MAX_LIMIT
+// clang-format on
 #undef ALIGN_LIMIT
-  for (std::uint32_t alignment : {wanted.min_uniform_buffer_offset_alignment, wanted.min_storage_buffer_offset_alignment}) {
+                                                              for (std::uint32_t alignment :
+                                                                   {wanted.min_uniform_buffer_offset_alignment,
+                                                                    wanted.min_storage_buffer_offset_alignment}) {
     if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
       return "Offset alignment limits must be powers of two, not " + std::to_string(alignment);
     }
@@ -352,8 +356,10 @@ std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& des
     extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   }
 
-  auto supported13 = detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
-  auto supported12 = detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
+  auto supported13 =
+      detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+  auto supported12 =
+      detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
   supported12.pNext = &supported13;
   auto supported = detail::vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
   supported.pNext = &supported12;
@@ -363,9 +369,11 @@ std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& des
         Error{ErrorType::Internal, "The Vulkan device lacks dynamic rendering or timeline semaphores"});
   }
 
-  auto enable13 = detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+  auto enable13 =
+      detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
   enable13.dynamicRendering = VK_TRUE;
-  auto enable12 = detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
+  auto enable12 =
+      detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
   enable12.timelineSemaphore = VK_TRUE;
   enable12.pNext = &enable13;
   auto enable = detail::vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
@@ -413,8 +421,8 @@ std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& des
   result = vkCreateSemaphore(core->device, &timeline_info, nullptr, &core->timeline);
   if (result != VK_SUCCESS) {
     core->timeline = VK_NULL_HANDLE;
-    return std::unexpected(Error{ErrorType::Internal,
-                                 "Vulkan refused the device's semaphore (" + detail::vk_result_name(result) + ")"});
+    return std::unexpected(
+        Error{ErrorType::Internal, "Vulkan refused the device's semaphore (" + detail::vk_result_name(result) + ")"});
   }
   if (!descriptor.label.empty()) {
     core->name_object(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(core->device), descriptor.label);

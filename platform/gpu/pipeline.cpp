@@ -179,15 +179,16 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   if (!d.layout.valid()) return refuse("its layout is not valid (this layer has no automatic layouts)");
   state->layout = detail::state_of(d.layout);
   if (!d.vertex.module.valid()) return refuse("the vertex shader module is not valid");
-  VkShaderModule vertex_module = detail::module_with(*detail::state_of(d.vertex.module), detail::model_vertex, d.vertex.entry_point);
+  VkShaderModule vertex_module =
+      detail::module_with(*detail::state_of(d.vertex.module), detail::model_vertex, d.vertex.entry_point);
   if (!vertex_module) {
     return refuse("the vertex shader has no entry point '" + d.vertex.entry_point + "'");
   }
   if (d.multisample.count != 1 || d.multisample.alpha_to_coverage_enabled) {
     return refuse("only single-sampled rendering is offered");
   }
-  bool strip = d.primitive.topology == PrimitiveTopology::LineStrip ||
-               d.primitive.topology == PrimitiveTopology::TriangleStrip;
+  bool strip =
+      d.primitive.topology == PrimitiveTopology::LineStrip || d.primitive.topology == PrimitiveTopology::TriangleStrip;
   if (d.primitive.strip_index_format && !strip) return refuse("a strip index format needs a strip topology");
 
   const Limits& limits = core->limits;
@@ -203,9 +204,9 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     state->vertex_strides.push_back(buffer.array_stride);
     state->vertex_steps.push_back(buffer.step_mode);
     if (buffer.attributes.empty()) continue;
-    bindings.push_back({slot, static_cast<std::uint32_t>(buffer.array_stride),
-                        buffer.step_mode == VertexStepMode::Vertex ? VK_VERTEX_INPUT_RATE_VERTEX
-                                                                   : VK_VERTEX_INPUT_RATE_INSTANCE});
+    bindings.push_back(
+        {slot, static_cast<std::uint32_t>(buffer.array_stride),
+         buffer.step_mode == VertexStepMode::Vertex ? VK_VERTEX_INPUT_RATE_VERTEX : VK_VERTEX_INPUT_RATE_INSTANCE});
     for (const VertexAttribute& attribute : buffer.attributes) {
       std::uint32_t size = vertex_format_size(attribute.format);
       if (attribute.offset % std::min(4u, size) != 0 ||
@@ -224,7 +225,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   VkShaderModule fragment_module = VK_NULL_HANDLE;
   if (d.fragment) {
     if (!d.fragment->module.valid()) return refuse("the fragment shader module is not valid");
-    fragment_module = detail::module_with(*detail::state_of(d.fragment->module), detail::model_fragment, d.fragment->entry_point);
+    fragment_module =
+        detail::module_with(*detail::state_of(d.fragment->module), detail::model_fragment, d.fragment->entry_point);
     if (!fragment_module) {
       return refuse("the fragment shader has no entry point '" + d.fragment->entry_point + "'");
     }
@@ -270,18 +272,22 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     stages[1].pName = d.fragment->entry_point.c_str();
     stage_count = 2;
   }
-  auto vertex_input = detail::vk_struct<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+  auto vertex_input = detail::vk_struct<VkPipelineVertexInputStateCreateInfo>(
+      VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
   vertex_input.vertexBindingDescriptionCount = static_cast<std::uint32_t>(bindings.size());
   vertex_input.pVertexBindingDescriptions = bindings.data();
   vertex_input.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
   vertex_input.pVertexAttributeDescriptions = attributes.data();
-  auto assembly = detail::vk_struct<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+  auto assembly = detail::vk_struct<VkPipelineInputAssemblyStateCreateInfo>(
+      VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
   assembly.topology = detail::topology(d.primitive.topology);
   assembly.primitiveRestartEnable = d.primitive.strip_index_format.has_value();
-  auto viewport = detail::vk_struct<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+  auto viewport =
+      detail::vk_struct<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
   viewport.viewportCount = 1;
   viewport.scissorCount = 1;
-  auto raster = detail::vk_struct<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+  auto raster = detail::vk_struct<VkPipelineRasterizationStateCreateInfo>(
+      VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
   raster.polygonMode = VK_POLYGON_MODE_FILL;
   raster.cullMode = d.primitive.cull_mode == CullMode::None    ? VK_CULL_MODE_NONE
                     : d.primitive.cull_mode == CullMode::Front ? VK_CULL_MODE_FRONT_BIT
@@ -289,16 +295,19 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   raster.frontFace =
       d.primitive.front_face == FrontFace::Ccw ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
   raster.lineWidth = 1.0f;
-  auto multisample = detail::vk_struct<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+  auto multisample =
+      detail::vk_struct<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
   multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
   VkSampleMask mask = d.multisample.mask;
   multisample.pSampleMask = &mask;
-  auto blend = detail::vk_struct<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+  auto blend =
+      detail::vk_struct<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
   blend.attachmentCount = static_cast<std::uint32_t>(blends.size());
   blend.pAttachments = blends.data();
   VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
                                      VK_DYNAMIC_STATE_BLEND_CONSTANTS};
-  auto dynamic = detail::vk_struct<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
+  auto dynamic =
+      detail::vk_struct<VkPipelineDynamicStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
   dynamic.dynamicStateCount = 3;
   dynamic.pDynamicStates = dynamic_states;
   auto rendering = detail::vk_struct<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);

@@ -112,12 +112,12 @@ void Queue::submit(std::vector<CommandBuffer> command_buffers) const {
   auto& core = *device_->core;
   for (const CommandBuffer& buffer : command_buffers) {
     const auto& state = detail::state_of(buffer);
-    std::string why = !state                          ? "it does not exist"
-                      : !state->error.empty()          ? state->error
-                      : state->submitted               ? "it was submitted before"
-                      : state->core.get() != &core     ? "it belongs to another device"
-                      : !state->commands               ? "it is empty"
-                                                       : "";
+    std::string why = !state                       ? "it does not exist"
+                      : !state->error.empty()      ? state->error
+                      : state->submitted           ? "it was submitted before"
+                      : state->core.get() != &core ? "it belongs to another device"
+                      : !state->commands           ? "it is empty"
+                                                   : "";
     if (!why.empty()) {
       core.report(ErrorType::Validation,
                   "Command buffer '" + std::string(buffer.label()) + "' cannot be submitted: " + why);

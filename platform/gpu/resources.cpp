@@ -45,18 +45,28 @@ enum class SampleClass { Filterable, UnfilterableFloat, Sint, Uint };
 
 SampleClass sample_class(TextureFormat format) {
   switch (format) {
-    case TextureFormat::R32Float: case TextureFormat::Rg32Float: case TextureFormat::Rgba32Float:
-      return SampleClass::UnfilterableFloat;
-    case TextureFormat::R8Sint: case TextureFormat::R16Sint: case TextureFormat::Rg8Sint: case TextureFormat::R32Sint:
-    case TextureFormat::Rg16Sint: case TextureFormat::Rgba8Sint: case TextureFormat::Rg32Sint:
-    case TextureFormat::Rgba16Sint: case TextureFormat::Rgba32Sint:
-      return SampleClass::Sint;
-    case TextureFormat::R8Uint: case TextureFormat::R16Uint: case TextureFormat::Rg8Uint: case TextureFormat::R32Uint:
-    case TextureFormat::Rg16Uint: case TextureFormat::Rgba8Uint: case TextureFormat::Rg32Uint:
-    case TextureFormat::Rgba16Uint: case TextureFormat::Rgba32Uint:
-      return SampleClass::Uint;
-    default:
-      return SampleClass::Filterable;
+    case TextureFormat::R32Float:
+    case TextureFormat::Rg32Float:
+    case TextureFormat::Rgba32Float: return SampleClass::UnfilterableFloat;
+    case TextureFormat::R8Sint:
+    case TextureFormat::R16Sint:
+    case TextureFormat::Rg8Sint:
+    case TextureFormat::R32Sint:
+    case TextureFormat::Rg16Sint:
+    case TextureFormat::Rgba8Sint:
+    case TextureFormat::Rg32Sint:
+    case TextureFormat::Rgba16Sint:
+    case TextureFormat::Rgba32Sint: return SampleClass::Sint;
+    case TextureFormat::R8Uint:
+    case TextureFormat::R16Uint:
+    case TextureFormat::Rg8Uint:
+    case TextureFormat::R32Uint:
+    case TextureFormat::Rg16Uint:
+    case TextureFormat::Rgba8Uint:
+    case TextureFormat::Rg32Uint:
+    case TextureFormat::Rgba16Uint:
+    case TextureFormat::Rgba32Uint: return SampleClass::Uint;
+    default: return SampleClass::Filterable;
   }
 }
 
@@ -162,7 +172,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
     return refuse("size " + std::to_string(d.size) + " is beyond the limit of " +
                   std::to_string(core->limits.max_buffer_size));
   }
-  if (d.mapped_at_creation && d.size % 4 != 0) return refuse("a buffer mapped at creation needs a size that is a multiple of 4");
+  if (d.mapped_at_creation && d.size % 4 != 0)
+    return refuse("a buffer mapped at creation needs a size that is a multiple of 4");
 
   auto info = detail::vk_struct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
   info.size = std::max<std::uint64_t>(4, (d.size + 3) & ~std::uint64_t{3});
@@ -185,8 +196,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   VkMemoryPropertyFlags wanted =
       mappable ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
   VkMemoryPropertyFlags preferred = (d.usage & BufferUsage::MapRead) ? VK_MEMORY_PROPERTY_HOST_CACHED_BIT
-                                    : mappable ? 0
-                                               : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+                                    : mappable                       ? 0
+                                                                     : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   bool host_visible = false;
   if (!detail::allocate_memory(*core, requirements, wanted, preferred, memory, host_visible)) {
@@ -238,7 +249,8 @@ std::expected<void, Error> Buffer::map(std::uint64_t offset, std::optional<std::
     return std::unexpected(Error{ErrorType::Validation, quoted("Buffer", state_->label) + " is not mappable"});
   }
   if (offset % 8 != 0 || length % 4 != 0 || !detail::range_inside(offset, length, state_->size)) {
-    return std::unexpected(Error{ErrorType::Validation, quoted("Buffer", state_->label) + ": map range out of bounds or unaligned"});
+    return std::unexpected(
+        Error{ErrorType::Validation, quoted("Buffer", state_->label) + ": map range out of bounds or unaligned"});
   }
   auto& core = *state_->core;
   std::uint64_t serial;
@@ -266,7 +278,9 @@ bool Texture::valid() const { return state_ && state_->image; }
 std::string_view Texture::label() const { return state_ ? std::string_view(state_->label) : ""; }
 std::uint32_t Texture::width() const { return state_ ? state_->descriptor.size.width : 0; }
 std::uint32_t Texture::height() const { return state_ ? state_->descriptor.size.height : 0; }
-std::uint32_t Texture::depth_or_array_layers() const { return state_ ? state_->descriptor.size.depth_or_array_layers : 0; }
+std::uint32_t Texture::depth_or_array_layers() const {
+  return state_ ? state_->descriptor.size.depth_or_array_layers : 0;
+}
 std::uint32_t Texture::mip_level_count() const { return state_ ? state_->descriptor.mip_level_count : 0; }
 std::uint32_t Texture::sample_count() const { return state_ ? state_->descriptor.sample_count : 0; }
 TextureDimension Texture::dimension() const { return state_ ? state_->descriptor.dimension : TextureDimension::D2; }
@@ -410,11 +424,13 @@ TextureView Texture::create_view(const TextureViewDescriptor& d) const {
   view->base_layer = d.base_array_layer;
   std::uint32_t layers = t.size.depth_or_array_layers;
   view->layer_count = d.array_layer_count.value_or(layers - std::min(d.base_array_layer, layers));
-  if (view->mip_count == 0 || view->base_mip + view->mip_count > t.mip_level_count) return refuse("mip levels out of range");
-  if (view->layer_count == 0 || view->base_layer + view->layer_count > layers) return refuse("array layers out of range");
+  if (view->mip_count == 0 || view->base_mip + view->mip_count > t.mip_level_count)
+    return refuse("mip levels out of range");
+  if (view->layer_count == 0 || view->base_layer + view->layer_count > layers)
+    return refuse("array layers out of range");
   view->dimension = d.dimension != TextureViewDimension::Undefined ? d.dimension
-                    : layers > 1 ? TextureViewDimension::D2Array
-                                 : TextureViewDimension::D2;
+                    : layers > 1                                   ? TextureViewDimension::D2Array
+                                                                   : TextureViewDimension::D2;
   if (view->dimension == TextureViewDimension::D2 && view->layer_count != 1) return refuse("a 2D view has one layer");
   if (view->dimension != TextureViewDimension::D2 && view->dimension != TextureViewDimension::D2Array) {
     return refuse("only 2D and 2D array views are offered");
@@ -591,8 +607,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
         return refuse(binding + ": " + quoted("buffer", buffer.label) + " lacks the usage " +
                       (uniform ? "UNIFORM" : "STORAGE"));
       }
-      std::uint32_t alignment = uniform ? core->limits.min_uniform_buffer_offset_alignment
-                                        : core->limits.min_storage_buffer_offset_alignment;
+      std::uint32_t alignment =
+          uniform ? core->limits.min_uniform_buffer_offset_alignment : core->limits.min_storage_buffer_offset_alignment;
       if (resource->offset % alignment != 0) return refuse(binding + ": the offset is not aligned");
       if (resource->offset > buffer.size) return refuse(binding + ": the offset is beyond the buffer");
       std::uint64_t size = resource->size.value_or(buffer.size - resource->offset);

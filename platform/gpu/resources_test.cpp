@@ -42,7 +42,8 @@ class GpuResources : public GpuTest {
                                 std::uint32_t write_mask = ColorWrite::All, std::string fragment_entry = "fs_main") {
     ShaderModuleDescriptor shader;
     shader.label = "Solid Shader";
-    shader.spirv = {quillmere_embedded::gpu_test_solid_shader_vertex(), quillmere_embedded::gpu_test_solid_shader_fragment()};
+    shader.spirv = {quillmere_embedded::gpu_test_solid_shader_vertex(),
+                    quillmere_embedded::gpu_test_solid_shader_fragment()};
     RenderPipelineDescriptor d;
     d.label = "Solid Pipeline";
     d.layout = gpu.device.create_pipeline_layout({"Solid Pipeline Layout", {layout}});
@@ -116,7 +117,8 @@ TEST_F(GpuResources, ClearedTargetsReadBackInEitherByteOrder) {
     gpu.queue.submit(encoder.finish());
     std::vector<std::uint8_t> rgba = read(texture);
     ASSERT_EQ(rgba.size(), 3u * 2 * 4);
-    for (std::size_t p = 0; p < 6; ++p) expect_pixel_near(rgba, p, {51, 102, 153, 255}, std::string(format_name(format)));
+    for (std::size_t p = 0; p < 6; ++p)
+      expect_pixel_near(rgba, p, {51, 102, 153, 255}, std::string(format_name(format)));
   }
 }
 
@@ -162,8 +164,8 @@ TEST_F(GpuResources, TextureWritesHonourRowPitchAndOrigin) {
 }
 
 TEST_F(GpuResources, BufferWritesLandInOrderBeforeTheSubmission) {
-  Buffer source =
-      gpu.device.create_buffer({"Source", 16, BufferUsage::CopySrc | BufferUsage::CopyDst | BufferUsage::Uniform, false});
+  Buffer source = gpu.device.create_buffer(
+      {"Source", 16, BufferUsage::CopySrc | BufferUsage::CopyDst | BufferUsage::Uniform, false});
   Buffer result = gpu.device.create_buffer({"Result", 16, BufferUsage::MapRead | BufferUsage::CopyDst, false});
   std::array<std::uint32_t, 4> first{1, 2, 3, 4};
   std::array<std::uint32_t, 1> second{9};
@@ -198,8 +200,11 @@ TEST_F(GpuResources, BlendStatesWriteMasksAndBlendConstantShapeTheResult) {
   const Case cases[] = {
       {"replace", std::nullopt, ColorWrite::All, {}, {51, 51, 0, 153}},
       {"premultiplied over", premultiplied, ColorWrite::All, {}, {92, 92, 41, 255}},
-      {"times the constant", by_constant, ColorWrite::Red | ColorWrite::Green | ColorWrite::Blue,
-       {0.5, 0.25, 1.0, 1.0}, {51, 26, 102, 255}},
+      {"times the constant",
+       by_constant,
+       ColorWrite::Red | ColorWrite::Green | ColorWrite::Blue,
+       {0.5, 0.25, 1.0, 1.0},
+       {51, 26, 102, 255}},
       {"red only", std::nullopt, ColorWrite::Red, {}, {51, 102, 102, 255}},
   };
   BindGroup group = colours({{0.2f, 0.2f, 0.0f, 0.6f}});
@@ -233,14 +238,22 @@ TEST_F(GpuResources, TopologiesAssembleTheVerticesTheirWay) {
     std::function<bool(int, int)> covered;
   };
   const std::vector<Case> cases{
-      {"triangle list", PrimitiveTopology::TriangleList, {{0, 0}, {8, 0}, {0, 8}, {8, 0}, {8, 8}, {0, 8}},
+      {"triangle list",
+       PrimitiveTopology::TriangleList,
+       {{0, 0}, {8, 0}, {0, 8}, {8, 0}, {8, 8}, {0, 8}},
        [](int, int) { return true; }},
-      {"triangle strip", PrimitiveTopology::TriangleStrip, {{0, 0}, {8, 0}, {0, 4}, {8, 4}},
+      {"triangle strip",
+       PrimitiveTopology::TriangleStrip,
+       {{0, 0}, {8, 0}, {0, 4}, {8, 4}},
        [](int, int y) { return y < 4; }},
-      {"line list", PrimitiveTopology::LineList, {{0, 2.5f}, {8, 2.5f}, {5.5f, 0}, {5.5f, 8}},
+      {"line list",
+       PrimitiveTopology::LineList,
+       {{0, 2.5f}, {8, 2.5f}, {5.5f, 0}, {5.5f, 8}},
        [](int x, int y) { return y == 2 || x == 5; }},
       {"line strip", PrimitiveTopology::LineStrip, {{0, 6.5f}, {8, 6.5f}}, [](int, int y) { return y == 6; }},
-      {"point list", PrimitiveTopology::PointList, {{1.5f, 1.5f}, {6.5f, 3.5f}},
+      {"point list",
+       PrimitiveTopology::PointList,
+       {{1.5f, 1.5f}, {6.5f, 3.5f}},
        [](int x, int y) { return (x == 1 && y == 1) || (x == 6 && y == 3); }},
   };
   ShaderModuleDescriptor shader;
@@ -261,8 +274,8 @@ TEST_F(GpuResources, TopologiesAssembleTheVerticesTheirWay) {
     fragment.targets.push_back({TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All});
     d.fragment = fragment;
     RenderPipeline pipeline = gpu.device.create_render_pipeline(d);
-    Buffer vertices = gpu.device.create_buffer_init("Positions", std::as_bytes(std::span(c.vertices)),
-                                                    BufferUsage::Vertex);
+    Buffer vertices =
+        gpu.device.create_buffer_init("Positions", std::as_bytes(std::span(c.vertices)), BufferUsage::Vertex);
     Texture texture = target(TextureFormat::Rgba8Unorm, 8, 8);
     CommandEncoder encoder = gpu.device.create_command_encoder("Topology Encoder");
     RenderPassColorAttachment attachment;
@@ -337,7 +350,8 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
        "'Sampled Only': it lacks COPY_DST"},
       {"a texture copy whose origin wraps round",
        [&] {
-         Buffer buffer = gpu.device.create_buffer({"Copy Out", 256, BufferUsage::CopyDst | BufferUsage::MapRead, false});
+         Buffer buffer =
+             gpu.device.create_buffer({"Copy Out", 256, BufferUsage::CopyDst | BufferUsage::MapRead, false});
          ImageCopyTexture source;
          source.texture = target(TextureFormat::Rgba8Unorm);
          source.origin = {0xFFFFFFFFu, 0, 0};
@@ -377,7 +391,9 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
        },
        "vertex attribute at location 0 is invalid"},
       {"a bind group without its entry",
-       [&] { gpu.device.create_bind_group({"Empty Group", layout, {}}); },
+       [&] {
+         gpu.device.create_bind_group({"Empty Group", layout, {}});
+       },
        "Bind group 'Empty Group': it has 0 entries, its layout 1"},
       {"a missing entry point",
        [&] { solid_pipeline(TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All, "main"); },
@@ -415,7 +431,8 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
     std::vector<std::string> seen = messages();
     ASSERT_FALSE(seen.empty()) << c.name;
     EXPECT_NE(seen.front().find(c.text), std::string::npos) << c.name << ": " << seen.front();
-    for (const std::string& line : seen) EXPECT_EQ(line.find("validation:"), std::string::npos) << c.name << ": " << line;
+    for (const std::string& line : seen)
+      EXPECT_EQ(line.find("validation:"), std::string::npos) << c.name << ": " << line;
   }
   // The device is unharmed.
   Texture texture = target(TextureFormat::Rgba8Unorm);

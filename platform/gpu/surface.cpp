@@ -125,7 +125,8 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
                                   CompositeAlphaMode::PostMultiplied, CompositeAlphaMode::Inherit}) {
     if (vk.supportedCompositeAlpha & detail::to_vk(mode)) capabilities.alpha_modes.push_back(mode);
   }
-  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) capabilities.usages |= TextureUsage::RenderAttachment;
+  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT)
+    capabilities.usages |= TextureUsage::RenderAttachment;
   if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) capabilities.usages |= TextureUsage::CopySrc;
   if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) capabilities.usages |= TextureUsage::CopyDst;
   if (vk.supportedUsageFlags & VK_IMAGE_USAGE_SAMPLED_BIT) capabilities.usages |= TextureUsage::TextureBinding;
@@ -164,7 +165,8 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   if (std::find(modes.begin(), modes.end(), detail::to_vk(c.present_mode)) == modes.end()) {
     return refuse("the surface does not offer the present mode");
   }
-  if (!(vk.supportedCompositeAlpha & detail::to_vk(c.alpha_mode))) return refuse("the surface does not offer the alpha mode");
+  if (!(vk.supportedCompositeAlpha & detail::to_vk(c.alpha_mode)))
+    return refuse("the surface does not offer the alpha mode");
   std::vector<VkFormat> view_formats{format};
   for (TextureFormat f : c.view_formats) {
     if (remove_srgb_suffix(f) != remove_srgb_suffix(c.format)) return refuse("a view format is not compatible");
@@ -212,8 +214,8 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   old.reset();
   if (result != VK_SUCCESS) {
     swapchain->swapchain = VK_NULL_HANDLE;
-    core->report(ErrorType::Internal, "Surface configuration: Vulkan refused the swapchain (" +
-                                          detail::vk_result_name(result) + ")");
+    core->report(ErrorType::Internal,
+                 "Surface configuration: Vulkan refused the swapchain (" + detail::vk_result_name(result) + ")");
     return;
   }
   count = 0;
@@ -224,7 +226,8 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
     swapchain->present_semaphores.push_back(detail::new_semaphore(core->device));
     core->name_object(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(swapchain->images[i]), "Surface Texture");
   }
-  for (std::uint32_t i = 0; i <= count; ++i) swapchain->acquire_semaphores.push_back(detail::new_semaphore(core->device));
+  for (std::uint32_t i = 0; i <= count; ++i)
+    swapchain->acquire_semaphores.push_back(detail::new_semaphore(core->device));
   swapchain->acquire_serials.assign(swapchain->acquire_semaphores.size(), 0);
   state_->swapchain = std::move(swapchain);
 }
@@ -253,11 +256,14 @@ std::expected<SurfaceTexture, SurfaceError> Surface::get_current_texture() const
   VkResult result =
       vkAcquireNextImageKHR(core->device, swapchain->swapchain, 1'000'000'000ull, acquired, VK_NULL_HANDLE, &index);
   switch (result) {
-    case VK_SUCCESS: case VK_SUBOPTIMAL_KHR: break;
-    case VK_TIMEOUT: case VK_NOT_READY: return std::unexpected(SurfaceError::Timeout);
+    case VK_SUCCESS:
+    case VK_SUBOPTIMAL_KHR: break;
+    case VK_TIMEOUT:
+    case VK_NOT_READY: return std::unexpected(SurfaceError::Timeout);
     case VK_ERROR_OUT_OF_DATE_KHR: return std::unexpected(SurfaceError::Outdated);
     case VK_ERROR_SURFACE_LOST_KHR: return std::unexpected(SurfaceError::Lost);
-    case VK_ERROR_OUT_OF_HOST_MEMORY: case VK_ERROR_OUT_OF_DEVICE_MEMORY: return std::unexpected(SurfaceError::OutOfMemory);
+    case VK_ERROR_OUT_OF_HOST_MEMORY:
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return std::unexpected(SurfaceError::OutOfMemory);
     default: return std::unexpected(SurfaceError::Other);
   }
   auto texture = std::make_shared<detail::TextureState>();

@@ -22,8 +22,7 @@ using test_support::Xvfb;
 std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
   std::string shot = "import -display " + display + " -window root " + png;
   if (std::system(shot.c_str()) != 0) return {-1, -1, -1};
-  std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                     " -depth 8 rgb:-";
+  std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:-";
   std::array<int, 3> rgb{-1, -1, -1};
   if (FILE* pipe = popen(read.c_str(), "r")) {
     unsigned char bytes[3];

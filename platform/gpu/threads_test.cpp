@@ -34,7 +34,8 @@ class GpuThreads : public GpuTest {
     layout = gpu.device.create_bind_group_layout({"Sampled Layout", {texture_entry, sampler_entry}});
     ShaderModuleDescriptor shader;
     shader.label = "Sampled Shader";
-    shader.spirv = {quillmere_embedded::gpu_test_sampled_shader_vertex(), quillmere_embedded::gpu_test_sampled_shader_fragment()};
+    shader.spirv = {quillmere_embedded::gpu_test_sampled_shader_vertex(),
+                    quillmere_embedded::gpu_test_sampled_shader_fragment()};
     RenderPipelineDescriptor d;
     d.label = "Sampled Pipeline";
     d.layout = gpu.device.create_pipeline_layout({"Sampled Pipeline Layout", {layout}});
@@ -139,7 +140,7 @@ TEST_F(GpuThreads, TextureDroppedRightAfterSubmissionLivesUntilTheFrameIsDone) {
   {
     BindGroup group = solid_texture({10, 20, 30, 255});
     draw(frame, {group}, 40);  // long enough to be still running below
-  }  // texture, view, sampler and bind group dropped here
+  }                            // texture, view, sampler and bind group dropped here
   gpu.device.poll(PollWait::UntilIdle);
   auto rgba = read_texture_rgba8(gpu.device, gpu.queue, frame);
   ASSERT_TRUE(rgba.has_value());

@@ -52,6 +52,7 @@ namespace quillmere_platform::gpu::detail {
 
 std::string vk_result_name(VkResult result) {
   switch (result) {
+// clang-format off
 #define NAME(r) case r: return #r;
     NAME(VK_SUCCESS) NAME(VK_NOT_READY) NAME(VK_TIMEOUT) NAME(VK_EVENT_SET) NAME(VK_EVENT_RESET)
     NAME(VK_INCOMPLETE) NAME(VK_ERROR_OUT_OF_HOST_MEMORY) NAME(VK_ERROR_OUT_OF_DEVICE_MEMORY)
@@ -62,31 +63,48 @@ std::string vk_result_name(VkResult result) {
     NAME(VK_ERROR_SURFACE_LOST_KHR) NAME(VK_ERROR_NATIVE_WINDOW_IN_USE_KHR) NAME(VK_SUBOPTIMAL_KHR)
     NAME(VK_ERROR_OUT_OF_DATE_KHR)
 #undef NAME
-    default: return "VkResult " + std::to_string(static_cast<int>(result));
+        // clang-format on
+        default : return "VkResult " +
+                  std::to_string(static_cast<int>(result));
   }
 }
 
 namespace {
 constexpr std::pair<TextureFormat, VkFormat> vk_formats[] = {
-    {TextureFormat::R8Unorm, VK_FORMAT_R8_UNORM}, {TextureFormat::R8Snorm, VK_FORMAT_R8_SNORM},
-    {TextureFormat::R8Uint, VK_FORMAT_R8_UINT}, {TextureFormat::R8Sint, VK_FORMAT_R8_SINT},
-    {TextureFormat::R16Uint, VK_FORMAT_R16_UINT}, {TextureFormat::R16Sint, VK_FORMAT_R16_SINT},
-    {TextureFormat::R16Float, VK_FORMAT_R16_SFLOAT}, {TextureFormat::Rg8Unorm, VK_FORMAT_R8G8_UNORM},
-    {TextureFormat::Rg8Snorm, VK_FORMAT_R8G8_SNORM}, {TextureFormat::Rg8Uint, VK_FORMAT_R8G8_UINT},
-    {TextureFormat::Rg8Sint, VK_FORMAT_R8G8_SINT}, {TextureFormat::R32Uint, VK_FORMAT_R32_UINT},
-    {TextureFormat::R32Sint, VK_FORMAT_R32_SINT}, {TextureFormat::R32Float, VK_FORMAT_R32_SFLOAT},
-    {TextureFormat::Rg16Uint, VK_FORMAT_R16G16_UINT}, {TextureFormat::Rg16Sint, VK_FORMAT_R16G16_SINT},
-    {TextureFormat::Rg16Float, VK_FORMAT_R16G16_SFLOAT}, {TextureFormat::Rgba8Unorm, VK_FORMAT_R8G8B8A8_UNORM},
-    {TextureFormat::Rgba8UnormSrgb, VK_FORMAT_R8G8B8A8_SRGB}, {TextureFormat::Rgba8Snorm, VK_FORMAT_R8G8B8A8_SNORM},
-    {TextureFormat::Rgba8Uint, VK_FORMAT_R8G8B8A8_UINT}, {TextureFormat::Rgba8Sint, VK_FORMAT_R8G8B8A8_SINT},
-    {TextureFormat::Bgra8Unorm, VK_FORMAT_B8G8R8A8_UNORM}, {TextureFormat::Bgra8UnormSrgb, VK_FORMAT_B8G8R8A8_SRGB},
+    {TextureFormat::R8Unorm, VK_FORMAT_R8_UNORM},
+    {TextureFormat::R8Snorm, VK_FORMAT_R8_SNORM},
+    {TextureFormat::R8Uint, VK_FORMAT_R8_UINT},
+    {TextureFormat::R8Sint, VK_FORMAT_R8_SINT},
+    {TextureFormat::R16Uint, VK_FORMAT_R16_UINT},
+    {TextureFormat::R16Sint, VK_FORMAT_R16_SINT},
+    {TextureFormat::R16Float, VK_FORMAT_R16_SFLOAT},
+    {TextureFormat::Rg8Unorm, VK_FORMAT_R8G8_UNORM},
+    {TextureFormat::Rg8Snorm, VK_FORMAT_R8G8_SNORM},
+    {TextureFormat::Rg8Uint, VK_FORMAT_R8G8_UINT},
+    {TextureFormat::Rg8Sint, VK_FORMAT_R8G8_SINT},
+    {TextureFormat::R32Uint, VK_FORMAT_R32_UINT},
+    {TextureFormat::R32Sint, VK_FORMAT_R32_SINT},
+    {TextureFormat::R32Float, VK_FORMAT_R32_SFLOAT},
+    {TextureFormat::Rg16Uint, VK_FORMAT_R16G16_UINT},
+    {TextureFormat::Rg16Sint, VK_FORMAT_R16G16_SINT},
+    {TextureFormat::Rg16Float, VK_FORMAT_R16G16_SFLOAT},
+    {TextureFormat::Rgba8Unorm, VK_FORMAT_R8G8B8A8_UNORM},
+    {TextureFormat::Rgba8UnormSrgb, VK_FORMAT_R8G8B8A8_SRGB},
+    {TextureFormat::Rgba8Snorm, VK_FORMAT_R8G8B8A8_SNORM},
+    {TextureFormat::Rgba8Uint, VK_FORMAT_R8G8B8A8_UINT},
+    {TextureFormat::Rgba8Sint, VK_FORMAT_R8G8B8A8_SINT},
+    {TextureFormat::Bgra8Unorm, VK_FORMAT_B8G8R8A8_UNORM},
+    {TextureFormat::Bgra8UnormSrgb, VK_FORMAT_B8G8R8A8_SRGB},
     {TextureFormat::Rgb10a2Unorm, VK_FORMAT_A2B10G10R10_UNORM_PACK32},
     {TextureFormat::Rg11b10Ufloat, VK_FORMAT_B10G11R11_UFLOAT_PACK32},
-    {TextureFormat::Rg32Uint, VK_FORMAT_R32G32_UINT}, {TextureFormat::Rg32Sint, VK_FORMAT_R32G32_SINT},
-    {TextureFormat::Rg32Float, VK_FORMAT_R32G32_SFLOAT}, {TextureFormat::Rgba16Uint, VK_FORMAT_R16G16B16A16_UINT},
+    {TextureFormat::Rg32Uint, VK_FORMAT_R32G32_UINT},
+    {TextureFormat::Rg32Sint, VK_FORMAT_R32G32_SINT},
+    {TextureFormat::Rg32Float, VK_FORMAT_R32G32_SFLOAT},
+    {TextureFormat::Rgba16Uint, VK_FORMAT_R16G16B16A16_UINT},
     {TextureFormat::Rgba16Sint, VK_FORMAT_R16G16B16A16_SINT},
     {TextureFormat::Rgba16Float, VK_FORMAT_R16G16B16A16_SFLOAT},
-    {TextureFormat::Rgba32Uint, VK_FORMAT_R32G32B32A32_UINT}, {TextureFormat::Rgba32Sint, VK_FORMAT_R32G32B32A32_SINT},
+    {TextureFormat::Rgba32Uint, VK_FORMAT_R32G32B32A32_UINT},
+    {TextureFormat::Rgba32Sint, VK_FORMAT_R32G32B32A32_SINT},
     {TextureFormat::Rgba32Float, VK_FORMAT_R32G32B32A32_SFLOAT},
 };
 }  // namespace
@@ -125,16 +143,16 @@ void transition(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspe
   barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.image = image;
   barrier.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
-                       nullptr, 0, nullptr, 1, &barrier);
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
+                       0, nullptr, 1, &barrier);
 }
 
 void memory_barrier(VkCommandBuffer commands) {
   auto barrier = detail::vk_struct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
   barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
   barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1,
-                       &barrier, 0, nullptr, 0, nullptr);
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier,
+                       0, nullptr, 0, nullptr);
 }
 
 }  // namespace quillmere_platform::gpu::detail

@@ -29,8 +29,7 @@ class ClientRectOfAnXWindow : public ::testing::Test {
   }
 
   ::Window make_window(unsigned width, unsigned height) {
-    const ::Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 20, width, height,
-                                                3, 0, 0);
+    const ::Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 20, width, height, 3, 0, 0);
     XSync(display_, False);
     return window;
   }

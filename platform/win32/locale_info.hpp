@@ -8,7 +8,7 @@
 namespace quillmere_platform::win32 {
 
 enum class LocaleInfo : std::uint32_t {
-    TimeFormat = 0x1003,  // LOCALE_STIMEFORMAT: the time picture, such as "h:mm:ss tt" or "HH:mm:ss"
+  TimeFormat = 0x1003,  // LOCALE_STIMEFORMAT: the time picture, such as "h:mm:ss tt" or "HH:mm:ss"
 };
 
 // GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, size): writes the

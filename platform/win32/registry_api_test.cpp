@@ -18,7 +18,7 @@ using Text = std::basic_string<WCHAR>;
 Text text(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 class RegistryApi : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key_, nullptr),
@@ -34,7 +34,7 @@ protected:
   const Text path_ = text("Software\\Quillmere Tests\\Api " + std::to_string(std::random_device{}()));
   HKEY key_ = nullptr;
 
-private:
+ private:
   quillmere_platform::win32::testing::ScopedHive hive_;
 };
 

@@ -71,7 +71,6 @@ std::optional<std::uint32_t> parse_hex_number(std::string_view text, std::size_t
   return value;
 }
 
-
 // A quoted name or text: the backslash and the double quote are escaped.
 std::string quoted(std::u16string_view units) {
   std::string out = "\"";
@@ -120,7 +119,8 @@ std::string value_text(std::u16string_view name, std::uint32_t type, std::span<c
     if (const auto text = plain_text_of(data)) return out + quoted(*text) + "\n";
   }
   if (type == reg_dword && data.size() == 4) {
-    const std::uint32_t number = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    const std::uint32_t number =
+        data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
     return out + fmt::format("dword:{:08x}\n", number);
   }
   out += type == reg_binary ? std::string("hex:") : fmt::format("hex({:x}):", type);
@@ -389,9 +389,8 @@ bool set_value(HiveKey& key, std::u16string_view name, std::uint32_t type, std::
 }
 
 bool delete_value(HiveKey& key, std::u16string_view name) {
-  const auto it = std::ranges::find_if(key.entries, [&](const HiveEntry& entry) {
-    return entry.name && same_registry_name(*entry.name, name);
-  });
+  const auto it = std::ranges::find_if(
+      key.entries, [&](const HiveEntry& entry) { return entry.name && same_registry_name(*entry.name, name); });
   if (it == key.entries.end()) return false;
   key.entries.erase(it);
   return true;

@@ -37,7 +37,8 @@ TEST(RegistryHive, AnEditedFileIsReadAndWrittenBackByteForByte) {
   EXPECT_EQ(find_value(*face, u"GLASS")->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
   EXPECT_EQ(find_value(*face, u"fieldcolor")->data,
             (std::vector<std::uint8_t>{'#', 0, '8', 0, '5', 0, '0', 0, '0', 0, '0', 0, '0', 0, 0, 0}));
-  EXPECT_EQ(find_value(*face, u"quote\"d")->data, (std::vector<std::uint8_t>{'a', 0, ' ', 0, '\\', 0, ' ', 0, 'b', 0, 0, 0}));
+  EXPECT_EQ(find_value(*face, u"quote\"d")->data,
+            (std::vector<std::uint8_t>{'a', 0, ' ', 0, '\\', 0, ' ', 0, 'b', 0, 0, 0}));
   EXPECT_EQ(find_value(*face, u"multi")->type, 7u);
   EXPECT_EQ(find_value(*face, u"multi")->data.size(), 10u);
   EXPECT_EQ(find_value(*face, u"")->type, 3u) << "@ is the default value";
@@ -84,11 +85,11 @@ TEST(RegistryHive, ValuesAreWrittenInTheFormOfTheirData) {
   const std::vector<Case> cases = {
       {1, {'a', 0, 0, 0}, "\"v\"=\"a\"\n"},
       {1, {0xE4, 0, 0, 0}, "\"v\"=\"\xC3\xA4\"\n"},
-      {1, {'a', 0}, "\"v\"=hex(1):61,00\n"},                        // no closing NUL
+      {1, {'a', 0}, "\"v\"=hex(1):61,00\n"},                                        // no closing NUL
       {1, {'a', 0, 0, 0, 'b', 0, 0, 0}, "\"v\"=hex(1):61,00,00,00,62,00,00,00\n"},  // a NUL inside
-      {1, {'a', 0, 0}, "\"v\"=hex(1):61,00,00\n"},                  // an odd byte
-      {1, {'a', 0, '\n', 0, 0, 0}, "\"v\"=hex(1):61,00,0a,00,00,00\n"},  // a line feed
-      {1, {0x00, 0xD8, 0, 0}, "\"v\"=hex(1):00,d8,00,00\n"},         // an unpaired surrogate
+      {1, {'a', 0, 0}, "\"v\"=hex(1):61,00,00\n"},                                  // an odd byte
+      {1, {'a', 0, '\n', 0, 0, 0}, "\"v\"=hex(1):61,00,0a,00,00,00\n"},             // a line feed
+      {1, {0x00, 0xD8, 0, 0}, "\"v\"=hex(1):00,d8,00,00\n"},                        // an unpaired surrogate
       {4, {0x78, 0x56, 0x34, 0x12}, "\"v\"=dword:12345678\n"},
       {4, {1, 0}, "\"v\"=hex(4):01,00\n"},
       {5, {0, 0, 0, 1}, "\"v\"=hex(5):00,00,00,01\n"},
@@ -159,11 +160,11 @@ TEST(RegistryHive, TextThatDoesNotParseIsRefusedWithItsLine) {
   const std::vector<Case> cases = {
       {"", 1},
       {"Windows Registry Editor Version 5.00\n", 1},
-      {"REGEDIT4\n\"v\"=dword:1\n", 2},                              // a value before any key
+      {"REGEDIT4\n\"v\"=dword:1\n", 2},  // a value before any key
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n", 2},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\\\Software]\n", 2},             // an empty name
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\\\Software]\n", 2},  // an empty name
       {"REGEDIT4\n[HKEY_CURRENT_USER\\Software\n", 2},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n[hkey_current_user\\a]\n", 3},  // listed twice
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n[hkey_current_user\\a]\n", 3},        // listed twice
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:1\n\"V\"=dword:2\n", 4},  // named twice
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n", 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=dword:\n", 3},
@@ -171,11 +172,11 @@ TEST(RegistryHive, TextThatDoesNotParseIsRefusedWithItsLine) {
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:123\n", 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex(2:00\n", 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"open\n", 3},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\\nb\"\n", 3},       // an escape REGEDIT4 does not know
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\\nb\"\n", 3},  // an escape REGEDIT4 does not know
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\nv=dword:1\n", 3},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\" dword:1\n", 3},
-      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"\xFF\"\n", 0},         // not UTF-8
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"\xFF\"\n", 0},  // not UTF-8
   };
   for (const Case& c : cases) {
     const auto hive = parse_hive(c.text);

@@ -60,7 +60,9 @@ HKEY new_handle(std::u16string path, REGSAM access) {
   return reinterpret_cast<HKEY>(open);
 }
 
-std::u16string_view name_of(LPCWSTR name) { return name == nullptr ? std::u16string_view{} : std::u16string_view(name); }
+std::u16string_view name_of(LPCWSTR name) {
+  return name == nullptr ? std::u16string_view{} : std::u16string_view(name);
+}
 
 // The path of `sub_key` below `base`. Like the system's, a path may not start with
 // a backslash; empty names between backslashes and at the end are passed over.
@@ -94,7 +96,7 @@ LONG code_of_errno(int error) {
 }
 
 class FileDescriptor {
-public:
+ public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
@@ -109,7 +111,7 @@ public:
     return ::close(fd) == 0;
   }
 
-private:
+ private:
   int fd_;
 };
 
@@ -235,8 +237,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM acc
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                      LPDWORD data_size) {
+LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size) {
   const auto open = resolve(key);
   if (!open) return ERROR_INVALID_HANDLE;
   if ((open->access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;

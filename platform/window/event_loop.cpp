@@ -173,8 +173,8 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> ActiveEventLoop::create_w
     XReparentWindow(display, handle.window, static_cast<::Window>(*attributes.parent), position.x, position.y);
     XSync(display, False);
     if (auto code = last_x_error()) {
-      return std::unexpected("the window cannot be made a child of the window " +
-                             std::to_string(*attributes.parent) + " (X error " + std::to_string(*code) + ")");
+      return std::unexpected("the window cannot be made a child of the window " + std::to_string(*attributes.parent) +
+                             " (X error " + std::to_string(*code) + ")");
     }
   }
   if (attributes.visible) result->set_visible(true);
@@ -189,8 +189,10 @@ std::vector<Monitor> ActiveEventLoop::available_monitors() const {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
     const char* name = SDL_GetDisplayName(i);
-    monitors.push_back({name ? name : "", {bounds.x, bounds.y},
-                        {static_cast<std::uint32_t>(bounds.w), static_cast<std::uint32_t>(bounds.h)}, 1.0});
+    monitors.push_back({name ? name : "",
+                        {bounds.x, bounds.y},
+                        {static_cast<std::uint32_t>(bounds.w), static_cast<std::uint32_t>(bounds.h)},
+                        1.0});
   }
   return monitors;
 }
@@ -224,8 +226,7 @@ std::expected<EventLoop, std::string> EventLoop::create() {
   auto video = std::make_shared<detail::Video>();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::string_view(driver) != "x11") {
-    return std::unexpected("SDL chose the video driver " + std::string(driver ? driver : "(none)") +
-                           " instead of X11");
+    return std::unexpected("SDL chose the video driver " + std::string(driver ? driver : "(none)") + " instead of X11");
   }
   catch_x_errors();
   // The raw X events carry what SDL's own events cannot tell: which key events
@@ -325,19 +326,12 @@ void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
         send(by_id(event.motion.windowID), CursorMoved{double(event.motion.x), double(event.motion.y)});
         break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        send(by_id(event.button.windowID), MouseInput{});
-        break;
-      case SDL_MOUSEWHEEL:
-        send(by_id(event.wheel.windowID), MouseWheel{});
-        break;
+      case SDL_MOUSEBUTTONUP: send(by_id(event.button.windowID), MouseInput{}); break;
+      case SDL_MOUSEWHEEL: send(by_id(event.wheel.windowID), MouseWheel{}); break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
-      case SDL_FINGERMOTION:
-        send(by_id(event.tfinger.windowID), Touch{});
-        break;
-      default:
-        break;
+      case SDL_FINGERMOTION: send(by_id(event.tfinger.windowID), Touch{}); break;
+      default: break;
     }
   }
 }

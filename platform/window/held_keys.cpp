@@ -9,9 +9,7 @@ void HeldKeys::take_keyboard_state(std::span<const std::uint8_t, 32> key_map) {
   }
 }
 
-bool HeldKeys::press_is_synthetic(std::uint32_t keycode) const {
-  return keycode < 256 && held_over_.test(keycode);
-}
+bool HeldKeys::press_is_synthetic(std::uint32_t keycode) const { return keycode < 256 && held_over_.test(keycode); }
 
 bool HeldKeys::release_is_synthetic(std::uint32_t keycode) {
   if (!press_is_synthetic(keycode)) return false;

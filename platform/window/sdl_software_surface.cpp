@@ -41,9 +41,9 @@ class SdlSoftwareSurface final : public SoftwareSurface {
     int width = std::min<int>(surface->w, static_cast<int>(width_));
     int height = std::min<int>(surface->h, static_cast<int>(height_));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    int converted = SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels_.data(),
-                                      static_cast<int>(width_ * 4), surface->format->format, surface->pixels,
-                                      surface->pitch);
+    int converted =
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels_.data(), static_cast<int>(width_ * 4),
+                          surface->format->format, surface->pixels, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (converted != 0) return std::unexpected(std::string(SDL_GetError()));
     if (SDL_UpdateWindowSurface(window_) != 0) return std::unexpected(std::string(SDL_GetError()));
@@ -60,8 +60,8 @@ class SdlSoftwareSurface final : public SoftwareSurface {
 
 }  // namespace
 
-std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_sdl_software_surface(std::shared_ptr<const void> window_owner,
-                                                                                    SDL_Window* window) {
+std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_sdl_software_surface(
+    std::shared_ptr<const void> window_owner, SDL_Window* window) {
   if (!SDL_GetWindowSurface(window)) return std::unexpected(std::string(SDL_GetError()));
   return std::make_unique<SdlSoftwareSurface>(std::move(window_owner), window);
 }

@@ -12,7 +12,7 @@ struct SDL_Window;
 
 namespace quillmere_platform::window {
 
-std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_sdl_software_surface(std::shared_ptr<const void> window_owner,
-                                                                                    SDL_Window* window);
+std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_sdl_software_surface(
+    std::shared_ptr<const void> window_owner, SDL_Window* window);
 
 }  // namespace quillmere_platform::window

@@ -49,7 +49,7 @@ struct Touch {};
 // The window should be drawn now (asked for with Window::request_redraw).
 struct RedrawRequested {};
 
-using WindowEvent = std::variant<Resized, CloseRequested, Destroyed, KeyboardInput, CursorMoved, MouseInput,
-                                 MouseWheel, Touch, RedrawRequested>;
+using WindowEvent = std::variant<Resized, CloseRequested, Destroyed, KeyboardInput, CursorMoved, MouseInput, MouseWheel,
+                                 Touch, RedrawRequested>;
 
 }  // namespace quillmere_platform::window

@@ -122,8 +122,8 @@ void App::window_event(window::ActiveEventLoop& loop, window::WindowId, const wi
       } else if (std::hypot(moved->x - first_cursor->first, moved->y - first_cursor->second) > 10.0) {
         exit_for(loop, "mouse moved");
       }
-    } else if (std::holds_alternative<window::MouseWheel>(event) ||
-               std::holds_alternative<window::MouseInput>(event) || std::holds_alternative<window::Touch>(event)) {
+    } else if (std::holds_alternative<window::MouseWheel>(event) || std::holds_alternative<window::MouseInput>(event) ||
+               std::holds_alternative<window::Touch>(event)) {
       exit_for(loop, "mouse or touch input");
     }
   }

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -52,8 +52,9 @@ struct Display {
   ProgramRun start(const std::vector<std::string>& arguments) {
     fs::path run_folder = folder / std::to_string(runs++);
     fs::create_directories(run_folder);
-    return ProgramRun::start(APP_DRIVER, arguments, run_folder,
-                             {{"DISPLAY", xvfb.display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}});
+    return ProgramRun::start(
+        APP_DRIVER, arguments, run_folder,
+        {{"DISPLAY", xvfb.display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}});
   }
 };
 
@@ -113,7 +114,8 @@ void input_to_exit(benchmark::State& state, When when) {
     }
     std::string log = run.standard_error();
     if (log.find("Startup: preview preparation took") == std::string::npos) ++while_preparing;
-    if (auto logged = exit_logged(log)) to_decision_ms += std::chrono::duration<double, std::milli>(*logged - wall_start).count();
+    if (auto logged = exit_logged(log))
+      to_decision_ms += std::chrono::duration<double, std::milli>(*logged - wall_start).count();
   }
   state.counters["ended_while_preparing"] = benchmark::Counter(while_preparing, benchmark::Counter::kAvgIterations);
   // From the key to the "Exiting:" line (to the millisecond): how long the
@@ -121,10 +123,14 @@ void input_to_exit(benchmark::State& state, When when) {
   state.counters["to_exit_line_ms"] = benchmark::Counter(to_decision_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(input_to_exit, while_preparing, When::WhilePreparing)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK_CAPTURE(input_to_exit, idle, When::Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(input_to_exit, idle_hands_only, When::IdleHandsOnly)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The clock run: the child of this process that runs the app driver.
 pid_t clock_pid() {
@@ -167,9 +173,8 @@ void idle_hands_only(benchmark::State& state) {
     auto cpu_after = cpu_time(pid);
     auto after = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(after - before).count());
-    state.counters["cpu_percent_of_one_core"] =
-        100.0 * std::chrono::duration<double>(cpu_after - cpu_before).count() /
-        std::chrono::duration<double>(after - before).count();
+    state.counters["cpu_percent_of_one_core"] = 100.0 * std::chrono::duration<double>(cpu_after - cpu_before).count() /
+                                                std::chrono::duration<double>(after - before).count();
     display.x.type_key("a");
     run.wait(10s);
   }

@@ -27,9 +27,10 @@ TEST(NewApp, HoldsTheSvgBytesAndLogsTheFormatAndInterval) {
   EXPECT_FALSE(app.parent || app.first_cursor || app.view || app.window);
   EXPECT_FALSE(app.fullscreen || app.exit_on_input || app.shown);
   EXPECT_TRUE(app.settings.empty());
-  EXPECT_EQ(targets_and_messages(capture), (Lines{{"quillmere_core::view", "Detected format: SVG Clock (metadata-driven)"},
-                                                  {"quillmere_core::app", "Update interval: 1000 ms"},
-                                                  {"quillmere_core::app", ""}}));
+  EXPECT_EQ(targets_and_messages(capture),
+            (Lines{{"quillmere_core::view", "Detected format: SVG Clock (metadata-driven)"},
+                   {"quillmere_core::app", "Update interval: 1000 ms"},
+                   {"quillmere_core::app", ""}}));
 }
 
 TEST(NewAppFromPath, OpensTheFaceOrGivesTheKindError) {
@@ -38,9 +39,10 @@ TEST(NewAppFromPath, OpensTheFaceOrGivesTheKindError) {
     auto app = new_app_from_path("faces/Clock.SVG", 250);
     ASSERT_TRUE(app.has_value());
     EXPECT_EQ(std::get<view::FileSource>(app->face.source).path, "faces/Clock.SVG");
-    EXPECT_EQ(targets_and_messages(capture), (Lines{{"quillmere_core::view", "Detected format: SVG Clock (metadata-driven)"},
-                                                    {"quillmere_core::app", "Update interval: 250 ms"},
-                                                    {"quillmere_core::app", ""}}));
+    EXPECT_EQ(targets_and_messages(capture),
+              (Lines{{"quillmere_core::view", "Detected format: SVG Clock (metadata-driven)"},
+                     {"quillmere_core::app", "Update interval: 250 ms"},
+                     {"quillmere_core::app", ""}}));
   }
   log::LogCapture capture;
   auto refused = new_app_from_path("face.png", 1000);

@@ -127,12 +127,9 @@ TEST_F(ClockWindow, FullScreenEndsOnAKeyAClickOrTheWheel) {
     std::string reason;
   };
   const Case cases[] = {
-      {{"key", "space"}, "key pressed"},
-      {{"keydown", "shift"}, "key pressed"},
-      {{"click", "1"}, "mouse or touch input"},
-      {{"mousedown", "3"}, "mouse or touch input"},
-      {{"click", "4"}, "mouse or touch input"},
-      {{"click", "5"}, "mouse or touch input"},
+      {{"key", "space"}, "key pressed"},        {{"keydown", "shift"}, "key pressed"},
+      {{"click", "1"}, "mouse or touch input"}, {{"mousedown", "3"}, "mouse or touch input"},
+      {{"click", "4"}, "mouse or touch input"}, {{"click", "5"}, "mouse or touch input"},
   };
   for (const auto& c : cases) {
     auto run = start_clock({"--fullscreen", "--builtin"});
@@ -176,7 +173,8 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   auto lit = [](const svg::PixelMap& map, std::uint32_t top, std::uint32_t bottom) {
     std::uint8_t brightest = 0;
     for (std::uint32_t y = top; y < bottom; ++y) {
-      for (std::uint32_t x = 0; x < map.width; ++x) brightest = std::max({brightest, map.pixel(x, y)[0], map.pixel(x, y)[1], map.pixel(x, y)[2]});
+      for (std::uint32_t x = 0; x < map.width; ++x)
+        brightest = std::max({brightest, map.pixel(x, y)[0], map.pixel(x, y)[1], map.pixel(x, y)[2]});
     }
     return brightest;
   };

@@ -28,30 +28,30 @@ void write(Level level, std::string_view target, std::string_view message);
 
 template <class... A>
 void log_at(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    if (enabled(level, target)) {
-        write(level, target, fmt::format(f, std::forward<A>(a)...));
-    }
+  if (enabled(level, target)) {
+    write(level, target, fmt::format(f, std::forward<A>(a)...));
+  }
 }
 
 template <class... A>
 void error(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log_at(Level::Error, target, f, std::forward<A>(a)...);
+  log_at(Level::Error, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void warn(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log_at(Level::Warn, target, f, std::forward<A>(a)...);
+  log_at(Level::Warn, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void info(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log_at(Level::Info, target, f, std::forward<A>(a)...);
+  log_at(Level::Info, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void debug(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log_at(Level::Debug, target, f, std::forward<A>(a)...);
+  log_at(Level::Debug, target, f, std::forward<A>(a)...);
 }
 template <class... A>
 void trace(std::string_view target, fmt::format_string<A...> f, A&&... a) {
-    log_at(Level::Trace, target, f, std::forward<A>(a)...);
+  log_at(Level::Trace, target, f, std::forward<A>(a)...);
 }
 
 // A duration as log lines write it: the largest of s, ms, µs and ns in which the
@@ -60,26 +60,26 @@ void trace(std::string_view target, fmt::format_string<A...> f, A&&... a) {
 std::string format_duration(std::chrono::nanoseconds d);
 
 struct CapturedLine {
-    Level level;
-    std::string target;
-    std::string message;
+  Level level;
+  std::string target;
+  std::string message;
 };
 
 // For tests: records every line of every level and target, from any thread,
 // while it is alive, whatever the filter says. Captures may nest; each one sees
 // the lines written during its own lifetime.
 class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<CapturedLine> lines() const;
+  std::vector<CapturedLine> lines() const;
 
-private:
-    friend class CaptureRegistry;
-    std::vector<CapturedLine> lines_;  // guarded by the logger's lock
+ private:
+  friend class CaptureRegistry;
+  std::vector<CapturedLine> lines_;  // guarded by the logger's lock
 };
 
 }  // namespace quillmere_core::log

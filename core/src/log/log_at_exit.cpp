@@ -7,7 +7,7 @@
 #include "core/src/log/log.hpp"
 
 int main() {
-    std::atexit([] { quillmere_core::log::error("quillmere_core::app", "written while the process ends"); });
-    quillmere_core::log::error("quillmere_core::app", "written before the end");
-    return 0;
+  std::atexit([] { quillmere_core::log::error("quillmere_core::app", "written while the process ends"); });
+  quillmere_core::log::error("quillmere_core::app", "written before the end");
+  return 0;
 }

@@ -17,117 +17,117 @@ namespace {
 using text::equals_ignoring_case;
 
 std::string_view trim_ascii(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+  constexpr std::string_view blanks = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
 }
 
 // A directive's level: a level name, or "off" (none). False when the text is neither.
 bool parse_directive_level(std::string_view text, std::optional<Level>& level) {
-    static constexpr std::pair<std::string_view, Level> names[] = {
-        {"error", Level::Error}, {"warn", Level::Warn}, {"info", Level::Info},
-        {"debug", Level::Debug}, {"trace", Level::Trace},
-    };
-    for (const auto& [name, value] : names) {
-        if (equals_ignoring_case(text, name)) {
-            level = value;
-            return true;
-        }
+  static constexpr std::pair<std::string_view, Level> names[] = {
+      {"error", Level::Error}, {"warn", Level::Warn},   {"info", Level::Info},
+      {"debug", Level::Debug}, {"trace", Level::Trace},
+  };
+  for (const auto& [name, value] : names) {
+    if (equals_ignoring_case(text, name)) {
+      level = value;
+      return true;
     }
-    level.reset();
-    return equals_ignoring_case(text, "off");
+  }
+  level.reset();
+  return equals_ignoring_case(text, "off");
 }
 
 class StderrOutput final : public LogOutput {
-public:
-    void write(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    }
-    bool is_terminal() const override { return ::isatty(STDERR_FILENO) == 1; }
+ public:
+  void write(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  bool is_terminal() const override { return ::isatty(STDERR_FILENO) == 1; }
 };
 
 std::string_view level_colour(Level level) {
-    switch (level) {
-        case Level::Error: return "\x1b[31m";
-        case Level::Warn: return "\x1b[33m";
-        case Level::Info: return "\x1b[32m";
-        case Level::Debug: return "\x1b[34m";
-        case Level::Trace: return "\x1b[36m";
-    }
-    return "";
+  switch (level) {
+    case Level::Error: return "\x1b[31m";
+    case Level::Warn: return "\x1b[33m";
+    case Level::Info: return "\x1b[32m";
+    case Level::Debug: return "\x1b[34m";
+    case Level::Trace: return "\x1b[36m";
+  }
+  return "";
 }
 
 }  // namespace
 
 std::string_view level_name(Level level) {
-    switch (level) {
-        case Level::Error: return "ERROR";
-        case Level::Warn: return "WARN";
-        case Level::Info: return "INFO";
-        case Level::Debug: return "DEBUG";
-        case Level::Trace: return "TRACE";
-    }
-    return "?";
+  switch (level) {
+    case Level::Error: return "ERROR";
+    case Level::Warn: return "WARN";
+    case Level::Info: return "INFO";
+    case Level::Debug: return "DEBUG";
+    case Level::Trace: return "TRACE";
+  }
+  return "?";
 }
 
 LogFilter LogFilter::parse(std::string_view directives) {
-    LogFilter filter;
-    while (!directives.empty()) {
-        const auto comma = directives.find(',');
-        const std::string_view item = trim_ascii(directives.substr(0, comma));
-        directives = comma == std::string_view::npos ? std::string_view{} : directives.substr(comma + 1);
-        if (item.empty()) continue;
+  LogFilter filter;
+  while (!directives.empty()) {
+    const auto comma = directives.find(',');
+    const std::string_view item = trim_ascii(directives.substr(0, comma));
+    directives = comma == std::string_view::npos ? std::string_view{} : directives.substr(comma + 1);
+    if (item.empty()) continue;
 
-        std::string_view target;
-        std::string_view level_text = item;
-        if (const auto eq = item.find('='); eq != std::string_view::npos) {
-            target = trim_ascii(item.substr(0, eq));
-            level_text = trim_ascii(item.substr(eq + 1));
-            if (target.empty()) continue;
-        }
-        // A directive that names no level is not one of ours; it is passed over.
-        std::optional<Level> level;
-        if (!parse_directive_level(level_text, level)) continue;
-
-        auto same = std::ranges::find(filter.directives_, target, &Directive::target);
-        if (same != filter.directives_.end()) {
-            same->level = level;
-        } else {
-            filter.directives_.push_back(Directive{std::string(target), level});
-        }
+    std::string_view target;
+    std::string_view level_text = item;
+    if (const auto eq = item.find('='); eq != std::string_view::npos) {
+      target = trim_ascii(item.substr(0, eq));
+      level_text = trim_ascii(item.substr(eq + 1));
+      if (target.empty()) continue;
     }
-    return filter;
+    // A directive that names no level is not one of ours; it is passed over.
+    std::optional<Level> level;
+    if (!parse_directive_level(level_text, level)) continue;
+
+    auto same = std::ranges::find(filter.directives_, target, &Directive::target);
+    if (same != filter.directives_.end()) {
+      same->level = level;
+    } else {
+      filter.directives_.push_back(Directive{std::string(target), level});
+    }
+  }
+  return filter;
 }
 
 bool LogFilter::allows(Level level, std::string_view target) const {
-    const Directive* best = nullptr;
-    for (const auto& directive : directives_) {
-        if (!target.starts_with(directive.target)) continue;
-        if (best == nullptr || directive.target.size() > best->target.size()) best = &directive;
-    }
-    const std::optional<Level> limit = best != nullptr ? best->level : std::optional<Level>{Level::Error};
-    return limit.has_value() && level <= *limit;
+  const Directive* best = nullptr;
+  for (const auto& directive : directives_) {
+    if (!target.starts_with(directive.target)) continue;
+    if (best == nullptr || directive.target.size() > best->target.size()) best = &directive;
+  }
+  const std::optional<Level> limit = best != nullptr ? best->level : std::optional<Level>{Level::Error};
+  return limit.has_value() && level <= *limit;
 }
 
 std::optional<Level> LogFilter::max_level() const {
-    bool has_default = false;
-    std::optional<Level> most;
-    for (const auto& directive : directives_) {
-        has_default = has_default || directive.target.empty();
-        if (directive.level && (!most || *directive.level > *most)) most = directive.level;
-    }
-    // Without a default directive, targets that no directive matches still get errors.
-    if (!has_default && !most) most = Level::Error;
-    return most;
+  bool has_default = false;
+  std::optional<Level> most;
+  for (const auto& directive : directives_) {
+    has_default = has_default || directive.target.empty();
+    if (directive.level && (!most || *directive.level > *most)) most = directive.level;
+  }
+  // Without a default directive, targets that no directive matches still get errors.
+  if (!has_default && !most) most = Level::Error;
+  return most;
 }
 
 LogStyle parse_log_style(std::string_view text) {
-    if (equals_ignoring_case(text, "always")) return LogStyle::Always;
-    if (equals_ignoring_case(text, "never")) return LogStyle::Never;
-    return LogStyle::Auto;
+  if (equals_ignoring_case(text, "always")) return LogStyle::Always;
+  if (equals_ignoring_case(text, "never")) return LogStyle::Never;
+  return LogStyle::Auto;
 }
 
 namespace {
@@ -137,143 +137,141 @@ std::unique_ptr<LogOutput> stderr_output() { return std::make_unique<StderrOutpu
 }  // namespace
 
 LoggerConfig config_from_environment() {
-    LoggerConfig config;
-    if (const char* filter = std::getenv(filter_variable)) config.filter = LogFilter::parse(filter);
-    if (const char* style = std::getenv(style_variable)) config.style = parse_log_style(style);
-    config.output = stderr_output();
-    return config;
+  LoggerConfig config;
+  if (const char* filter = std::getenv(filter_variable)) config.filter = LogFilter::parse(filter);
+  if (const char* style = std::getenv(style_variable)) config.style = parse_log_style(style);
+  config.output = stderr_output();
+  return config;
 }
 
-std::string format_line(std::chrono::system_clock::time_point time, Level level,
-                        std::string_view target, std::string_view message, bool colour) {
-    using namespace std::chrono;
-    const auto ms = floor<milliseconds>(time);
-    const auto day = floor<days>(ms);
-    const year_month_day date{day};
-    const hh_mm_ss clock{ms - day};
+std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
+                        std::string_view message, bool colour) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(time);
+  const auto day = floor<days>(ms);
+  const year_month_day date{day};
+  const hh_mm_ss clock{ms - day};
 
-    std::string line;
-    line.reserve(40 + target.size() + message.size());
-    fmt::format_to(std::back_inserter(line), "[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ",
-                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                   static_cast<unsigned>(date.day()), clock.hours().count(), clock.minutes().count(),
-                   clock.seconds().count(), clock.subseconds().count());
-    const std::string_view name = level_name(level);
-    if (colour) line += level_colour(level);
-    line += name;
-    if (colour) line += "\x1b[0m";
-    line.append(5 - name.size() + 1, ' ');
-    line += target;
-    line += "] ";
-    for (const char c : message) {
-        line += c;
-        if (c == '\n') line += "    ";
-    }
-    line += '\n';
-    return line;
+  std::string line;
+  line.reserve(40 + target.size() + message.size());
+  fmt::format_to(std::back_inserter(line), "[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ",
+                 static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                 clock.hours().count(), clock.minutes().count(), clock.seconds().count(), clock.subseconds().count());
+  const std::string_view name = level_name(level);
+  if (colour) line += level_colour(level);
+  line += name;
+  if (colour) line += "\x1b[0m";
+  line.append(5 - name.size() + 1, ' ');
+  line += target;
+  line += "] ";
+  for (const char c : message) {
+    line += c;
+    if (c == '\n') line += "    ";
+  }
+  line += '\n';
+  return line;
 }
 
 // ---------------------------------------------------------------------------
 // The process-wide logger.
 
 class CaptureRegistry {
-public:
-    static void add(LogCapture* capture) { captures().push_back(capture); }
-    static void remove(LogCapture* capture) { std::erase(captures(), capture); }
-    static void record(Level level, std::string_view target, std::string_view message) {
-        for (LogCapture* capture : captures()) {
-            capture->lines_.push_back(CapturedLine{level, std::string(target), std::string(message)});
-        }
+ public:
+  static void add(LogCapture* capture) { captures().push_back(capture); }
+  static void remove(LogCapture* capture) { std::erase(captures(), capture); }
+  static void record(Level level, std::string_view target, std::string_view message) {
+    for (LogCapture* capture : captures()) {
+      capture->lines_.push_back(CapturedLine{level, std::string(target), std::string(message)});
     }
-    static std::vector<CapturedLine> lines(const LogCapture& capture) { return capture.lines_; }
+  }
+  static std::vector<CapturedLine> lines(const LogCapture& capture) { return capture.lines_; }
 
-private:
-    static std::vector<LogCapture*>& captures() {
-        // Never destroyed, like the logger itself.
-        static auto& list = *new std::vector<LogCapture*>;
-        return list;
-    }
+ private:
+  static std::vector<LogCapture*>& captures() {
+    // Never destroyed, like the logger itself.
+    static auto& list = *new std::vector<LogCapture*>;
+    return list;
+  }
 };
 
 namespace {
 
 struct Logger {
-    std::mutex lock;
-    LogFilter filter;
-    bool colour = false;
-    std::unique_ptr<LogOutput> output;
-    // Read without the lock so that disabled lines cost almost nothing: the most
-    // verbose level the filter passes (-1: none), and whether a capture is alive.
-    std::atomic<int> max_level{static_cast<int>(Level::Error)};
-    std::atomic<int> capture_count{0};
+  std::mutex lock;
+  LogFilter filter;
+  bool colour = false;
+  std::unique_ptr<LogOutput> output;
+  // Read without the lock so that disabled lines cost almost nothing: the most
+  // verbose level the filter passes (-1: none), and whether a capture is alive.
+  std::atomic<int> max_level{static_cast<int>(Level::Error)};
+  std::atomic<int> capture_count{0};
 
-    void apply(LoggerConfig config) {
-        if (!config.output) config.output = stderr_output();
-        filter = std::move(config.filter);
-        colour = config.style == LogStyle::Always ||
-                 (config.style == LogStyle::Auto && config.output->is_terminal());
-        output = std::move(config.output);
-        const auto most = filter.max_level();
-        max_level.store(most ? static_cast<int>(*most) : -1);
-    }
+  void apply(LoggerConfig config) {
+    if (!config.output) config.output = stderr_output();
+    filter = std::move(config.filter);
+    colour = config.style == LogStyle::Always || (config.style == LogStyle::Auto && config.output->is_terminal());
+    output = std::move(config.output);
+    const auto most = filter.max_level();
+    max_level.store(most ? static_cast<int>(*most) : -1);
+  }
 };
 
 Logger& logger() {
-    // Never destroyed: threads that are never joined may still log while the
-    // process ends, after the static objects have been destroyed.
-    static Logger& instance = *new Logger;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::lock_guard guard(instance.lock);
-        instance.apply(config_from_environment());
-    });
-    return instance;
+  // Never destroyed: threads that are never joined may still log while the
+  // process ends, after the static objects have been destroyed.
+  static Logger& instance = *new Logger;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::lock_guard guard(instance.lock);
+    instance.apply(config_from_environment());
+  });
+  return instance;
 }
 
 }  // namespace
 
 void install(LoggerConfig config) {
-    Logger& l = logger();
-    std::lock_guard guard(l.lock);
-    l.apply(std::move(config));
+  Logger& l = logger();
+  std::lock_guard guard(l.lock);
+  l.apply(std::move(config));
 }
 
 bool enabled(Level level, std::string_view target) {
-    Logger& l = logger();
-    if (l.capture_count.load(std::memory_order_relaxed) > 0) return true;
-    if (static_cast<int>(level) > l.max_level.load(std::memory_order_relaxed)) return false;
-    std::lock_guard guard(l.lock);
-    return l.filter.allows(level, target);
+  Logger& l = logger();
+  if (l.capture_count.load(std::memory_order_relaxed) > 0) return true;
+  if (static_cast<int>(level) > l.max_level.load(std::memory_order_relaxed)) return false;
+  std::lock_guard guard(l.lock);
+  return l.filter.allows(level, target);
 }
 
 void write(Level level, std::string_view target, std::string_view message) {
-    const auto now = std::chrono::system_clock::now();
-    Logger& l = logger();
-    std::lock_guard guard(l.lock);
-    CaptureRegistry::record(level, target, message);
-    if (l.filter.allows(level, target)) {
-        l.output->write(format_line(now, level, target, message, l.colour));
-    }
+  const auto now = std::chrono::system_clock::now();
+  Logger& l = logger();
+  std::lock_guard guard(l.lock);
+  CaptureRegistry::record(level, target, message);
+  if (l.filter.allows(level, target)) {
+    l.output->write(format_line(now, level, target, message, l.colour));
+  }
 }
 
 LogCapture::LogCapture() {
-    Logger& l = logger();
-    std::lock_guard guard(l.lock);
-    CaptureRegistry::add(this);
-    l.capture_count.fetch_add(1);
+  Logger& l = logger();
+  std::lock_guard guard(l.lock);
+  CaptureRegistry::add(this);
+  l.capture_count.fetch_add(1);
 }
 
 LogCapture::~LogCapture() {
-    Logger& l = logger();
-    std::lock_guard guard(l.lock);
-    CaptureRegistry::remove(this);
-    l.capture_count.fetch_sub(1);
+  Logger& l = logger();
+  std::lock_guard guard(l.lock);
+  CaptureRegistry::remove(this);
+  l.capture_count.fetch_sub(1);
 }
 
 std::vector<CapturedLine> LogCapture::lines() const {
-    Logger& l = logger();
-    std::lock_guard guard(l.lock);
-    return CaptureRegistry::lines(*this);
+  Logger& l = logger();
+  std::lock_guard guard(l.lock);
+  return CaptureRegistry::lines(*this);
 }
 
 }  // namespace quillmere_core::log

@@ -27,20 +27,20 @@ std::string_view level_name(Level level);
 // that is a prefix of a line's target decides; "off" passes nothing. Without
 // any directive only errors pass.
 class LogFilter {
-public:
-    LogFilter() = default;
-    static LogFilter parse(std::string_view directives);
+ public:
+  LogFilter() = default;
+  static LogFilter parse(std::string_view directives);
 
-    bool allows(Level level, std::string_view target) const;
-    // The most verbose level any directive lets through, or none when all are off.
-    std::optional<Level> max_level() const;
+  bool allows(Level level, std::string_view target) const;
+  // The most verbose level any directive lets through, or none when all are off.
+  std::optional<Level> max_level() const;
 
-private:
-    struct Directive {
-        std::string target;          // empty: every target
-        std::optional<Level> level;  // none: off
-    };
-    std::vector<Directive> directives_;  // later directives for the same target replace earlier ones
+ private:
+  struct Directive {
+    std::string target;          // empty: every target
+    std::optional<Level> level;  // none: off
+  };
+  std::vector<Directive> directives_;  // later directives for the same target replace earlier ones
 };
 
 enum class LogStyle { Auto, Always, Never };
@@ -51,11 +51,11 @@ LogStyle parse_log_style(std::string_view text);
 // The installed output lives until the process ends and is never destroyed, so it
 // must pass every line on at once rather than hold it in a buffer.
 class LogOutput {
-public:
-    virtual ~LogOutput() = default;
-    virtual void write(std::string_view text) = 0;
-    // Whether the output is a terminal, for the automatic colour style.
-    virtual bool is_terminal() const = 0;
+ public:
+  virtual ~LogOutput() = default;
+  virtual void write(std::string_view text) = 0;
+  // Whether the output is a terminal, for the automatic colour style.
+  virtual bool is_terminal() const = 0;
 };
 
 // The file at `path`, created when missing and emptied when present; every line is
@@ -64,9 +64,9 @@ public:
 std::expected<std::unique_ptr<LogOutput>, std::string> file_output(const std::string& path);
 
 struct LoggerConfig {
-    LogFilter filter;
-    LogStyle style = LogStyle::Auto;
-    std::unique_ptr<LogOutput> output;  // none: standard error
+  LogFilter filter;
+  LogStyle style = LogStyle::Auto;
+  std::unique_ptr<LogOutput> output;  // none: standard error
 };
 
 // Filter and style from QUILLMERE_LOG and QUILLMERE_LOG_STYLE, output standard error.
@@ -78,7 +78,7 @@ void install(LoggerConfig config);
 // One log line: "[2026-12-14T15:48:01.123Z INFO  quillmere_core::app] message\n",
 // the time in UTC to the millisecond, further lines of the message indented by four
 // spaces. With colour the level name is wrapped in an ANSI colour.
-std::string format_line(std::chrono::system_clock::time_point time, Level level,
-                        std::string_view target, std::string_view message, bool colour);
+std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
+                        std::string_view message, bool colour);
 
 }  // namespace quillmere_core::log

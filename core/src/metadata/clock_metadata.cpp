@@ -1,7 +1,7 @@
 #include "core/src/metadata/clock_metadata.hpp"
 
-#include <charconv>
 #include <fmt/format.h>
+#include <charconv>
 
 #include "core/src/text/quote_text.hpp"
 

@@ -24,18 +24,18 @@ struct Orbit {
 
 // Where the frames of a sprite are drawn as glyphs, and how they fade into each other.
 struct GlyphPlacement {
-  std::string prefix;               // the same prefix as the sprite's frames
-  std::string marker;               // the id given by `at`
-  std::optional<Point> position;    // the marker's centre
-  std::optional<FadeDuration> fade; // crossfade between two frames
+  std::string prefix;                // the same prefix as the sprite's frames
+  std::string marker;                // the id given by `at`
+  std::optional<Point> position;     // the marker's centre
+  std::optional<FadeDuration> fade;  // crossfade between two frames
 };
 
 // Turns a group about a centre (a hand), or carries it round an orbit.
 struct Rotate {
-  ValueExpression angle_expr;       // degrees
+  ValueExpression angle_expr;  // degrees
   std::optional<Point> center;
-  std::optional<std::string> pivot; // the pivot marker's id as written
-  std::optional<Orbit> orbit;       // present for <orbit> only
+  std::optional<std::string> pivot;  // the pivot marker's id as written
+  std::optional<Orbit> orbit;        // present for <orbit> only
 };
 
 // Shows one of the numbered frames `{frames}_0`, `{frames}_1`, ...
@@ -72,9 +72,9 @@ struct StyleAction {
 };
 
 struct ClockMetadata {
-  std::vector<ClockElement> elements;  // in drawing order
-  std::vector<StyleAction> actions;    // in declaration order
-  std::optional<ValueExpression> size; // percent of the window the face fills
+  std::vector<ClockElement> elements;   // in drawing order
+  std::vector<StyleAction> actions;     // in declaration order
+  std::optional<ValueExpression> size;  // percent of the window the face fills
   std::optional<svg::BoundsRect> bounds;
   std::optional<Rgb> background;
 };

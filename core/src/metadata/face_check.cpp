@@ -15,8 +15,8 @@
 
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/settings/setting_text.hpp"
-#include "core/src/text/white_space.hpp"
 #include "core/src/text/decimal_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace metadata = quillmere_core::metadata;
 namespace settings = quillmere_core::settings;

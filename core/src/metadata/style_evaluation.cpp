@@ -32,9 +32,7 @@ std::optional<float> evaluate_size(const ClockMetadata& metadata, const timing::
   return static_cast<float>(clamped) / 100.0f;
 }
 
-bool fails_without_time(const StyleAction& action) {
-  return !evaluate_formula(action.value, std::nullopt).has_value();
-}
+bool fails_without_time(const StyleAction& action) { return !evaluate_formula(action.value, std::nullopt).has_value(); }
 
 bool style_follows_time(const ClockMetadata& metadata) {
   for (const StyleAction& action : metadata.actions) {

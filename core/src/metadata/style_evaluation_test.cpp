@@ -18,7 +18,11 @@ ClockMetadata read(std::string_view tags, std::string_view root_attributes = "")
 }
 
 TEST(CoerceStyleValue, GivesWhatTheKindNeeds) {
-  struct Case { StyleActionKind kind; std::string_view formula; std::optional<std::string_view> coerced; };
+  struct Case {
+    StyleActionKind kind;
+    std::string_view formula;
+    std::optional<std::string_view> coerced;
+  };
   const Case cases[] = {
       {StyleActionKind::show(), "true", "true"},
       {StyleActionKind::show(), "\" true \"", "true"},
@@ -60,9 +64,16 @@ TEST(EvaluateStyleAction, GivesNoValueWhereTheFormulaFails) {
 }
 
 TEST(EvaluateSize, IsTheClampedShareOfTheWindow) {
-  struct Case { std::string_view size; std::optional<float> factor; };
+  struct Case {
+    std::string_view size;
+    std::optional<float> factor;
+  };
   const Case cases[] = {
-      {"90", 0.9f}, {"150", 1.0f}, {"5", 0.1f}, {"&quot;45&quot;", 0.45f}, {"&quot; 45 &quot;", 0.45f},
+      {"90", 0.9f},
+      {"150", 1.0f},
+      {"5", 0.1f},
+      {"&quot;45&quot;", 0.45f},
+      {"&quot; 45 &quot;", 0.45f},
       {"if($hour lt 12, 50, &quot;big&quot;)", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -76,7 +87,11 @@ TEST(EvaluateSize, IsTheClampedShareOfTheWindow) {
 
 TEST(StyleFollowsTime, IsTrueWhenAnActionOrTheSizeReadsTheTime) {
   const char* options = R"~(<option name="glass" value="true"/><option name="size" value="90"/>)~";
-  struct Case { std::string tags; std::string_view root; bool follows; };
+  struct Case {
+    std::string tags;
+    std::string_view root;
+    bool follows;
+  };
   const Case cases[] = {
       {std::string(options) + R"~(<show id="g" value="$glass"/>)~", R"~( size="$size")~", false},
       {std::string(options) + R"~(<show id="g" value="$second lt 30"/>)~", "", true},

@@ -53,10 +53,8 @@ NightSettings read_night_settings(const settings::Settings& settings) {
 
 float night_target_brightness(const NightSettings& night, std::uint32_t hour) {
   switch (night.mode) {
-    case NightMode::Off:
-      return 1.0f;
-    case NightMode::On:
-      return night.brightness;
+    case NightMode::Off: return 1.0f;
+    case NightMode::On: return night.brightness;
     case NightMode::Schedule: {
       auto start = night.start_hour, end = night.end_hour;
       bool is_night = start <= end ? (start <= hour && hour < end) : (hour >= start || hour < end);

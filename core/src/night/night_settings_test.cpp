@@ -8,8 +8,8 @@ namespace quillmere_core::night {
 namespace {
 
 using settings::HourFormat;
-using settings::SettingValue;
 using settings::Settings;
+using settings::SettingValue;
 
 Settings with(std::initializer_list<std::pair<const char*, SettingValue>> entries) {
   Settings result;
@@ -46,8 +46,7 @@ TEST(ReadNightSettings, ReadsTheModeTextsExactly) {
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_EQ(lines[0].level, log::Level::Warn);
       EXPECT_EQ(lines[0].target, "quillmere_core::night");
-      EXPECT_EQ(lines[0].message,
-                "Night mode " + *c.value.as_choice() + " is unknown, the clock does not dim");
+      EXPECT_EQ(lines[0].message, "Night mode " + *c.value.as_choice() + " is unknown, the clock does not dim");
     } else {
       EXPECT_TRUE(lines.empty()) << settings::debug_setting_value(c.value);
     }

@@ -8,11 +8,11 @@ namespace quillmere_core::settings {
 
 // A colour of three 8-bit channels; its text form is "#rrggbb".
 struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
 
-    friend bool operator==(const Rgb&, const Rgb&) = default;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // Six hexadecimal digits (either case) after any number of leading "#", the

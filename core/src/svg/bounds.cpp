@@ -43,8 +43,10 @@ std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_tex
   if (!parsed) return std::unexpected(parsed.error());
   const xml::Document& doc = *parsed;
   const auto element = doc.find_by_id(id);
-  if (!element) return std::unexpected(fmt::format("bounds {}: there is no element with this id", text::quote_text(id)));
-  if (element->local_name() != "rect") return std::unexpected(fmt::format("bounds {} must be a <rect>", text::quote_text(id)));
+  if (!element)
+    return std::unexpected(fmt::format("bounds {}: there is no element with this id", text::quote_text(id)));
+  if (element->local_name() != "rect")
+    return std::unexpected(fmt::format("bounds {} must be a <rect>", text::quote_text(id)));
   for (std::optional<xml::Node> n = element; n && n->is_element(); n = n->parent()) {
     if (n->find_attribute("transform")) {
       return std::unexpected(fmt::format("bounds {} must not be transformed", text::quote_text(id)));
@@ -56,9 +58,9 @@ std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_tex
     Presence presence;
     float* target;
   };
-  for (const Field& f : {Field{"x", Presence::Optional, &rect.x}, Field{"y", Presence::Optional, &rect.y},
-                         Field{"width", Presence::Required, &rect.width},
-                         Field{"height", Presence::Required, &rect.height}}) {
+  for (const Field& f :
+       {Field{"x", Presence::Optional, &rect.x}, Field{"y", Presence::Optional, &rect.y},
+        Field{"width", Presence::Required, &rect.width}, Field{"height", Presence::Required, &rect.height}}) {
     auto number = read_plain_number(*element, id, f.name, f.presence);
     if (!number) return std::unexpected(number.error());
     // Infinity and NaN read as numbers but make no drawing: a NaN size would

@@ -40,8 +40,8 @@ std::string make_face_like_svg() {
   s += "<defs>\n";
   for (int g = 0; g < 40; ++g) {
     if (g % 4 == 3) {
-      s += fmt::format("  <linearGradient id=\"grad{}\" xlink:href=\"#grad{}\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>\n", g,
-                       g - 1);
+      s += fmt::format("  <linearGradient id=\"grad{}\" xlink:href=\"#grad{}\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>\n",
+                       g, g - 1);
     } else {
       s += fmt::format(
           "  <radialGradient id=\"grad{}\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\">\n"
@@ -60,8 +60,8 @@ std::string make_face_like_svg() {
   s += "<g id=\"dial\" clip-path=\"url(#dial_clip)\">\n";
   for (int ring = 0; ring < 6; ++ring) {
     s += fmt::format("  <g id=\"ring{}\" transform=\"rotate({})\">\n", ring, ring * 7);
-    s += fmt::format("    <path fill=\"url(#grad{})\" stroke=\"#3050a0\" stroke-width=\"0.5\" d=\"{}\"/>\n", ring * 6 + 3,
-                     wobbly_path(175 - ring * 20, 360, ring));
+    s += fmt::format("    <path fill=\"url(#grad{})\" stroke=\"#3050a0\" stroke-width=\"0.5\" d=\"{}\"/>\n",
+                     ring * 6 + 3, wobbly_path(175 - ring * 20, 360, ring));
     for (int t = 0; t < 90; ++t) {
       s += fmt::format(
           "    <g transform=\"rotate({}) translate(0,{})\"><use xlink:href=\"#tick_shape\" "
@@ -86,11 +86,12 @@ std::string make_face_like_svg() {
   }
   s += "</g>\n";
 
-  const char* layers[] = {"date", "weekday", "snake", "hour", "minute", "second", "glass", "snow", "badge",
-                          "logo", "moon"};
+  const char* layers[] = {"date",  "weekday", "snake", "hour", "minute", "second",
+                          "glass", "snow",    "badge", "logo", "moon"};
   for (int i = 0; i < 11; ++i) {
     const char* name = layers[i];
-    s += fmt::format("<rect fill=\"#{:02x}2030\" x=\"{}\" y=\"-5\" width=\"10\" height=\"10\"/>\n", i * 20, i * 12 - 60);
+    s +=
+        fmt::format("<rect fill=\"#{:02x}2030\" x=\"{}\" y=\"-5\" width=\"10\" height=\"10\"/>\n", i * 20, i * 12 - 60);
     s += fmt::format("<g id=\"{}\">\n  <path fill=\"#e0e0e0\" stroke=\"#202020\" d=\"{}\"/>\n", name,
                      wobbly_path(40 + i, 60, i));
     s += fmt::format("  <circle id=\"{}_pivot\" r=\"2\" fill=\"#ff0000\"/>\n</g>\n", name);

@@ -42,8 +42,10 @@ std::uint64_t layer_text_bytes(std::size_t text_size, const std::vector<xml::Byt
   for (std::size_t k = 0; k < windows.size(); ++k) {
     const xml::ByteRange w = windows[k];
     // Disjoint and in order, the drawables lying in a window are one run.
-    const auto first = std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
-    const auto last = std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
+    const auto first =
+        std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
+    const auto last =
+        std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
     if (k != 0 && first == last) continue;
     const std::uint64_t inside = net_before[static_cast<std::size_t>(last - drawables.begin())] -
                                  net_before[static_cast<std::size_t>(first - drawables.begin())];

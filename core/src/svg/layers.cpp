@@ -11,12 +11,12 @@
 namespace quillmere_core::svg {
 namespace {
 
-constexpr std::array<std::string_view, 10> drawable_names = {
-    "use", "path", "rect", "line", "text", "image", "circle", "ellipse", "polygon", "polyline"};
+constexpr std::array<std::string_view, 10> drawable_names = {"use",   "path",   "rect",    "line",    "text",
+                                                             "image", "circle", "ellipse", "polygon", "polyline"};
 
 // Containers whose content is not painted where it stands (or at all).
 constexpr std::array<std::string_view, 11> hiding_containers = {
-    "defs",    "mask",    "style",    "marker",         "symbol",        "filter",
+    "defs",    "mask",     "style",    "marker",         "symbol",        "filter",
     "pattern", "clipPath", "metadata", "linearGradient", "radialGradient"};
 
 template <std::size_t N>
@@ -82,8 +82,7 @@ bool matches_removed_id(std::string_view id, const std::vector<std::string>& ids
   return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return is_frame_id(id, p); });
 }
 
-std::vector<xml::ByteRange> collect_element_ranges(const xml::Document& document,
-                                                   const std::vector<std::string>& ids,
+std::vector<xml::ByteRange> collect_element_ranges(const xml::Document& document, const std::vector<std::string>& ids,
                                                    const std::vector<std::string>& prefixes) {
   std::vector<xml::ByteRange> ranges;
   if (ids.empty() && prefixes.empty()) return ranges;
@@ -162,8 +161,7 @@ std::string copy_without_ranges(std::string_view text, const std::vector<xml::By
 }
 
 LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::ByteRange>& removed,
-                             const std::vector<xml::ByteRange>& drawables,
-                             const std::vector<xml::ByteRange>& windows) {
+                             const std::vector<xml::ByteRange>& drawables, const std::vector<xml::ByteRange>& windows) {
   // Every layer is the text without the removed ranges and without the drawables
   // outside its window. The drawables inside a window are one run, and between
   // its first and its last nothing but removed ranges is cut; before and after
@@ -196,8 +194,10 @@ LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::B
   std::vector<xml::ByteRange> inside_removed;
   for (std::size_t k = 0; k < windows.size(); ++k) {
     const xml::ByteRange w = windows[k];
-    const auto first = std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
-    const auto last = std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
+    const auto first =
+        std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
+    const auto last =
+        std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
     if (first == last) {
       if (k == 0) {
         layers.emplace_back(base);

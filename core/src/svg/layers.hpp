@@ -56,8 +56,7 @@ bool matches_removed_id(std::string_view id, const std::vector<std::string>& ids
                         const std::vector<std::string>& prefixes);
 
 // The ranges of every element (anywhere) whose id matches, sorted by (start, end).
-std::vector<xml::ByteRange> collect_element_ranges(const xml::Document& document,
-                                                   const std::vector<std::string>& ids,
+std::vector<xml::ByteRange> collect_element_ranges(const xml::Document& document, const std::vector<std::string>& ids,
                                                    const std::vector<std::string>& prefixes);
 
 // The first element outside <metadata> (and not a metadata element) that the cut point names.
@@ -75,8 +74,7 @@ std::vector<xml::ByteRange> collect_drawable_ranges(const xml::Document& documen
 // One entry per window [start, end): entry k is a text when k is 0 or a
 // drawable lies in window k.
 LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::ByteRange>& removed,
-                             const std::vector<xml::ByteRange>& drawables,
-                             const std::vector<xml::ByteRange>& windows);
+                             const std::vector<xml::ByteRange>& drawables, const std::vector<xml::ByteRange>& windows);
 
 // The text without the ranges (sorted by (start, end)); a range starting inside
 // one already left out is skipped.

@@ -60,8 +60,8 @@ TEST(SplitIntoLayers, MissingOrBackwardCutPointsGiveNoLayer) {
   const std::string_view text = "<svg><rect id='a'/><g id='m1'/><rect id='b'/><g id='m2'/><rect id='c'/></svg>";
   EXPECT_THAT(split_ok(text, {}, {}, {id("absent"), id("m2"), id("m1"), id("gone")}),
               ElementsAre("<svg><g id='m1'/><g id='m2'/></svg>",
-                          "<svg><rect id='a'/><g id='m1'/><rect id='b'/><g id='m2'/></svg>", std::nullopt,
-                          std::nullopt, "<svg><g id='m1'/><g id='m2'/><rect id='c'/></svg>"));
+                          "<svg><rect id='a'/><g id='m1'/><rect id='b'/><g id='m2'/></svg>", std::nullopt, std::nullopt,
+                          "<svg><g id='m1'/><g id='m2'/><rect id='c'/></svg>"));
 }
 
 TEST(SplitIntoLayers, RefusesTextThatDoesNotParse) {
@@ -74,9 +74,9 @@ TEST(IsFrameId, PrefixUnderscoreDigitsAndNothingElse) {
   const struct {
     std::string_view id;
     bool frame;
-  } cases[] = {{"ball_0", true},  {"ball_12", true}, {"ball_", false},  {"ball_x", false}, {"ball_1a", false},
-               {"ball", false},   {"ball0", false},  {"balls_1", false}, {"xball_1", false}, {"ball__1", false},
-               {"ball_\xD9\xA1", false}};
+  } cases[] = {{"ball_0", true},   {"ball_12", true},  {"ball_", false},        {"ball_x", false},
+               {"ball_1a", false}, {"ball", false},    {"ball0", false},        {"balls_1", false},
+               {"xball_1", false}, {"ball__1", false}, {"ball_\xD9\xA1", false}};
   for (const auto& c : cases) EXPECT_EQ(is_frame_id(c.id, "ball"), c.frame) << c.id;
 }
 
@@ -127,7 +127,8 @@ TEST(CollectElementRanges, AnywhereNestedOnesTooSorted) {
   for (const auto& r : collect_element_ranges(*doc, {"pin", "hand", "pin"}, {"dot"})) {
     found.push_back(text.substr(r.start, r.end - r.start));
   }
-  EXPECT_THAT(found, ElementsAre("<g id='hand'/>", "<g id='hand'><g id='pin'/></g>", "<g id='pin'/>", "<g id='dot_1'/>"));
+  EXPECT_THAT(found,
+              ElementsAre("<g id='hand'/>", "<g id='hand'><g id='pin'/></g>", "<g id='pin'/>", "<g id='dot_1'/>"));
 }
 
 }  // namespace

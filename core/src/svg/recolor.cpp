@@ -23,7 +23,9 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string_view span_text(std::string_view text, ColorSpan span) { return text.substr(span.start, span.end - span.start); }
+std::string_view span_text(std::string_view text, ColorSpan span) {
+  return text.substr(span.start, span.end - span.start);
+}
 
 settings::Rgb read_hex_color(std::string_view token) {
   const auto digit = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(token[i])); };
@@ -86,7 +88,7 @@ std::optional<std::string_view> paint_server_id(std::string_view paint) {
 
 // Where the walk from a paint server along its references ends: the element
 // whose <stop> children it paints with, or one of these two.
-constexpr std::size_t no_stops_found = SIZE_MAX;     // worth a warning
+constexpr std::size_t no_stops_found = SIZE_MAX;       // worth a warning
 constexpr std::size_t reference_cycle = SIZE_MAX - 1;  // silently nothing
 
 // Every gradient met on a walk ends where that walk ends, so each one is walked

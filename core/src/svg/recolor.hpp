@@ -19,7 +19,7 @@ struct RecolorTarget {
   std::vector<std::string> ids;  // the groups to recolour
   bool fill = false;             // true: paint in `color`; false: tint from `color` to `to`
   settings::Rgb color;
-  settings::Rgb to;              // a tint's new colour; unused by a fill
+  settings::Rgb to;  // a tint's new colour; unused by a fill
 };
 
 struct PreparedRecolorTarget {

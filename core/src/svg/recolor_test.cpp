@@ -59,7 +59,8 @@ TEST(RecolorSvg, FillReplacesHexTokensOfTheGroupAndBelowOnly) {
 }
 
 TEST(RecolorSvg, TintMovesHueAndChromaAndNeverLightens) {
-  const std::string_view text = "<svg><g id='a'><path fill='#ff0000'/><path fill='#800000'/><path fill='#f00'/></g></svg>";
+  const std::string_view text =
+      "<svg><g id='a'><path fill='#ff0000'/><path fill='#800000'/><path fill='#f00'/></g></svg>";
   EXPECT_EQ(recolor_ok(text, {tint({"a"}, {255, 0, 0}, {0, 0, 255})}),
             "<svg><g id='a'><path fill='#0000ff'/><path fill='#000080'/><path fill='#0000ff'/></g></svg>");
 
@@ -87,8 +88,10 @@ TEST(RecolorSvg, TintFromAGreyGivesTheNewHueAtEachPartsLightness) {
 }
 
 TEST(RecolorSvg, TheFirstTargetToReachATokenDecidesIt) {
-  const std::string_view text = "<svg><g id='outer'><g id='inner' fill='#ff0000'/></g><g id='other' fill='#ff0000'/></svg>";
-  const auto result = recolor_ok(text, {fill({"outer"}, {0, 0, 1}), tint({"inner", "other"}, {255, 0, 0}, {0, 0, 255})});
+  const std::string_view text =
+      "<svg><g id='outer'><g id='inner' fill='#ff0000'/></g><g id='other' fill='#ff0000'/></svg>";
+  const auto result =
+      recolor_ok(text, {fill({"outer"}, {0, 0, 1}), tint({"inner", "other"}, {255, 0, 0}, {0, 0, 255})});
   EXPECT_EQ(result, "<svg><g id='outer'><g id='inner' fill='#000001'/></g><g id='other' fill='#0000ff'/></svg>");
 }
 
@@ -134,15 +137,14 @@ TEST(RecolorSvg, MissingThingsWarnAndTheRestIsStillApplied) {
       "<g id='d' fill='url(#far)'/><g id='e' fill='url(#dangling)'/><g id='f' fill='url(#x' stroke='url()'/>"
       "<g id='h' fill='url(other.svg#g)'/><g id='z' fill='#ffffff'/></svg>";
   const log::LogCapture capture;
-  const auto result = recolor_ok(text, {fill({"a", "gone", "b", "c", "d", "e", "f", "h"}, {1, 2, 3}),
-                                        fill({"z"}, {4, 5, 6})});
+  const auto result =
+      recolor_ok(text, {fill({"a", "gone", "b", "c", "d", "e", "f", "h"}, {1, 2, 3}), fill({"z"}, {4, 5, 6})});
   EXPECT_EQ(result.substr(result.find("<g id='z'")), "<g id='z' fill='#040506'/></svg>");
   EXPECT_EQ(result.substr(0, result.find("<g id='z'")), std::string_view(text).substr(0, text.find("<g id='z'")));
-  EXPECT_THAT(warnings(capture), ElementsAre("Recolor target gone not found in the drawing",
-                                             "Gradient missing not found or has no stops",
-                                             "Gradient empty not found or has no stops",
-                                             "Gradient far not found or has no stops",
-                                             "Gradient dangling not found or has no stops"));
+  EXPECT_THAT(warnings(capture),
+              ElementsAre("Recolor target gone not found in the drawing", "Gradient missing not found or has no stops",
+                          "Gradient empty not found or has no stops", "Gradient far not found or has no stops",
+                          "Gradient dangling not found or has no stops"));
 }
 
 TEST(RecolorSvg, PaintServersReachedAgainGiveTheSameStopsAndWarnings) {
@@ -165,9 +167,9 @@ TEST(RecolorSvg, PaintServersReachedAgainGiveTheSameStopsAndWarnings) {
   expected.replace(expected.find("#ff0000"), 7, "#010203");
   expected.replace(expected.find("#00ff00"), 7, "#0000ff");
   EXPECT_EQ(result, expected);
-  EXPECT_THAT(warnings(capture), ElementsAre("Gradient d1 not found or has no stops",
-                                             "Gradient d1 not found or has no stops",
-                                             "Gradient d2 not found or has no stops"));
+  EXPECT_THAT(warnings(capture),
+              ElementsAre("Gradient d1 not found or has no stops", "Gradient d1 not found or has no stops",
+                          "Gradient d2 not found or has no stops"));
 }
 
 TEST(CollectPaintEdits, FindsAttributesAndStyleDeclarations) {
@@ -188,9 +190,9 @@ TEST(IsHexColorToken, ThreeOrSixDigits) {
   const struct {
     std::string_view text;
     bool hex;
-  } cases[] = {{"#abc", true},   {"#ABCDEF", true}, {"#012345", true},  {"#ab", false},  {"#abcd", false},
-               {"#abcde", false}, {"#aabbccdd", false}, {"abc", false}, {"#ggg", false}, {"# abc", false},
-               {"", false}};
+  } cases[] = {{"#abc", true},   {"#ABCDEF", true}, {"#012345", true},    {"#ab", false},
+               {"#abcd", false}, {"#abcde", false}, {"#aabbccdd", false}, {"abc", false},
+               {"#ggg", false},  {"# abc", false},  {"", false}};
   for (const auto& c : cases) EXPECT_EQ(is_hex_color_token(c.text, {0, c.text.size()}), c.hex) << c.text;
 }
 

@@ -32,7 +32,8 @@ std::vector<RecolorTarget> four_targets() {
 std::vector<CutPoint> cut_points() {
   std::vector<CutPoint> cuts;
   for (int b = 0; b < 12; ++b) cuts.push_back({true, fmt::format("ball{:02}", b)});
-  for (const char* id : {"date", "weekday", "snake", "hour", "minute", "second", "glass", "snow", "badge", "logo", "moon"}) {
+  for (const char* id :
+       {"date", "weekday", "snake", "hour", "minute", "second", "glass", "snow", "badge", "logo", "moon"}) {
     cuts.push_back({false, id});
   }
   return cuts;
@@ -58,8 +59,8 @@ void recolor(benchmark::State& state) {
 
 void split(benchmark::State& state) {
   const auto cuts = cut_points();
-  std::vector<std::string> remove_ids = {"date", "weekday", "snake", "hour", "minute", "second",
-                                         "glass", "snow", "badge", "logo", "moon"};
+  std::vector<std::string> remove_ids = {"date",  "weekday", "snake", "hour", "minute", "second",
+                                         "glass", "snow",    "badge", "logo", "moon"};
   std::vector<std::string> remove_prefixes;
   for (int b = 0; b < 12; ++b) remove_prefixes.push_back(fmt::format("ball{:02}", b));
   std::size_t layers = 0;
@@ -77,8 +78,8 @@ void split(benchmark::State& state) {
 void change_of_look(benchmark::State& state) {
   const auto targets = four_targets();
   const auto cuts = cut_points();
-  std::vector<std::string> remove_ids = {"date", "weekday", "snake", "hour", "minute", "second",
-                                         "glass", "snow", "badge", "logo", "moon"};
+  std::vector<std::string> remove_ids = {"date",  "weekday", "snake", "hour", "minute", "second",
+                                         "glass", "snow",    "badge", "logo", "moon"};
   std::vector<std::string> remove_prefixes;
   for (int b = 0; b < 12; ++b) remove_prefixes.push_back(fmt::format("ball{:02}", b));
   for (auto _ : state) {
@@ -115,7 +116,8 @@ void recolor_gradient_chain(benchmark::State& state) {
     constexpr int chain = 2000;
     std::string s = "<svg><defs>";
     for (int i = 0; i + 1 < chain; ++i) s += fmt::format("<linearGradient id='g{}' href='#g{}'/>", i, i + 1);
-    s += fmt::format("<linearGradient id='g{}'><stop stop-color='#ff0000'/></linearGradient></defs><g id='a'>", chain - 1);
+    s += fmt::format("<linearGradient id='g{}'><stop stop-color='#ff0000'/></linearGradient></defs><g id='a'>",
+                     chain - 1);
     for (int i = 0; i < 2000; ++i) s += "<path fill='url(#g0)'/>";
     return s + "</g></svg>";
   }();

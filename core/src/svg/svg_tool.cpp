@@ -56,7 +56,8 @@ std::vector<std::string> split_ids(std::string_view list) {
 
 void print_warnings(const qlog::LogCapture& capture) {
   for (const auto& line : capture.lines()) {
-    if (line.level == qlog::Level::Warn || line.level == qlog::Level::Error) std::cout << "warn " << line.message << '\n';
+    if (line.level == qlog::Level::Warn || line.level == qlog::Level::Error)
+      std::cout << "warn " << line.message << '\n';
   }
 }
 

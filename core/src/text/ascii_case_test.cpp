@@ -18,8 +18,8 @@ TEST(EqualsIgnoringCase, FoldsOnlyAsciiLetters) {
       {"NaN", "nan", true},
       {"warn", "WARN", true},
       {"inf", "infinity", false},
-      {"[", "{", false},                       // differ by the letter-case bit, but no letters
-      {"\xc3\x89", "\xc3\xa9", false},         // É and é: not ASCII
+      {"[", "{", false},                // differ by the letter-case bit, but no letters
+      {"\xc3\x89", "\xc3\xa9", false},  // É and é: not ASCII
       {"off", "of", false},
   };
   for (const auto& c : cases) {

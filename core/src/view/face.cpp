@@ -21,12 +21,9 @@ bool ends_with_lowered(std::string_view name, std::string_view ending) {
 
 std::string_view face_kind_view_name(FaceKind kind) {
   switch (kind) {
-    case FaceKind::Svg:
-      return "SVG Clock (metadata-driven)";
-    case FaceKind::Swf:
-      return "SWF Flash Animation";
-    case FaceKind::Lottie:
-      return "Lottie JSON Animation";
+    case FaceKind::Svg: return "SVG Clock (metadata-driven)";
+    case FaceKind::Swf: return "SWF Flash Animation";
+    case FaceKind::Lottie: return "Lottie JSON Animation";
   }
   return "";
 }

@@ -13,9 +13,9 @@ TEST(DetectFaceKind, RecognisesEndingsWhateverTheirCase) {
     FaceKind kind;
   };
   const Case cases[] = {
-      {"clock.svg", FaceKind::Svg},       {"clock.SVG", FaceKind::Svg},     {".svg", FaceKind::Svg},
-      {"dir.json/face.Svg", FaceKind::Svg}, {"old.swf", FaceKind::Swf},     {"a.JSON", FaceKind::Lottie},
-      {"x.Lottie", FaceKind::Lottie},     {"\xc3\x84hre.svg", FaceKind::Svg},
+      {"clock.svg", FaceKind::Svg},         {"clock.SVG", FaceKind::Svg},       {".svg", FaceKind::Svg},
+      {"dir.json/face.Svg", FaceKind::Svg}, {"old.swf", FaceKind::Swf},         {"a.JSON", FaceKind::Lottie},
+      {"x.Lottie", FaceKind::Lottie},       {"\xc3\x84hre.svg", FaceKind::Svg},
   };
   for (const auto& c : cases) {
     auto kind = detect_face_kind(c.name);

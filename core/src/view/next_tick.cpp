@@ -4,8 +4,8 @@
 
 namespace quillmere_core::view {
 
-std::chrono::steady_clock::time_point next_tick_after(std::chrono::steady_clock::time_point now,
-                                                      std::uint64_t unix_ms, std::uint64_t period_ms) {
+std::chrono::steady_clock::time_point next_tick_after(std::chrono::steady_clock::time_point now, std::uint64_t unix_ms,
+                                                      std::uint64_t period_ms) {
   std::uint64_t period = std::max<std::uint64_t>(period_ms, 1);
   std::uint64_t to_next = period - unix_ms % period;
   return now + std::chrono::milliseconds(to_next) + std::chrono::milliseconds(5);

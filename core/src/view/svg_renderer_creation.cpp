@@ -20,9 +20,7 @@ class PendingSvgFace final : public PendingRenderer {
     }
     return PreviewNotReady{};
   }
-  void resize_pending(std::uint32_t width, std::uint32_t height) override {
-    renderer_.resize_pending(width, height);
-  }
+  void resize_pending(std::uint32_t width, std::uint32_t height) override { renderer_.resize_pending(width, height); }
   std::optional<std::chrono::steady_clock::time_point> last_loading_frame() const override {
     return renderer_.loading_last_frame();
   }

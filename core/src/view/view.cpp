@@ -34,10 +34,8 @@ std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_re
   switch (face.kind) {
     case FaceKind::Swf:
       return std::unexpected(timing::RendererError::failed("SWF faces are not supported by this build"));
-    case FaceKind::Lottie:
-      return std::unexpected(timing::RendererError::failed("Lottie format not yet implemented"));
-    case FaceKind::Svg:
-      break;
+    case FaceKind::Lottie: return std::unexpected(timing::RendererError::failed("Lottie format not yet implemented"));
+    case FaceKind::Svg: break;
   }
   std::string bytes;
   if (const auto* file = std::get_if<FileSource>(&face.source)) {

@@ -92,13 +92,10 @@ TEST(NextTick, FallsFiveMillisecondsAfterTheNextWholePeriod) {
     std::chrono::milliseconds after;
   };
   const Case cases[] = {
-      {1'700'000'000'400, 1000, 605ms},
-      {1'700'000'000'996, 1000, 9ms},
-      {1'700'000'000'000, 1000, 1005ms},
-      {1'700'000'000'999, 1000, 6ms},
+      {1'700'000'000'400, 1000, 605ms},  {1'700'000'000'996, 1000, 9ms},
+      {1'700'000'000'000, 1000, 1005ms}, {1'700'000'000'999, 1000, 6ms},
       {1'700'000'000'123, 0, 6ms},  // a period of 0 counts as 1 ms
-      {1'700'000'000'123, 1, 6ms},
-      {0, 250, 255ms},
+      {1'700'000'000'123, 1, 6ms},       {0, 250, 255ms},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(next_tick_after(now, c.unix_ms, c.period) - now, c.after) << c.unix_ms << " / " << c.period;

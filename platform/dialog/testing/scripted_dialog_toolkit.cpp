@@ -8,7 +8,8 @@
 namespace quillmere_platform::dialog::test_support {
 
 ScriptedControl& ScriptedDialogToolkit::find(ControlKind kind, std::string_view text) {
-  auto found = std::ranges::find_if(controls, [&](const ScriptedControl& c) { return c.kind == kind && c.text == text; });
+  auto found =
+      std::ranges::find_if(controls, [&](const ScriptedControl& c) { return c.kind == kind && c.text == text; });
   if (found == controls.end()) {
     ADD_FAILURE() << "no control with the text \"" << text << "\"";
     throw std::runtime_error("no such control");

@@ -25,7 +25,7 @@ class ScopedHive {};
 #else
 
 class ScopedHive {
-public:
+ public:
   ScopedHive() {
     if (const char* previous = ::getenv("XDG_CONFIG_HOME")) previous_ = previous;
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-hive-XXXXXX").string();
@@ -47,7 +47,7 @@ public:
   // The hive file's path (it may not exist yet).
   std::filesystem::path file() const { return folder_ / "quillmere" / "user.reg"; }
 
-private:
+ private:
   std::filesystem::path folder_;
   std::optional<std::string> previous_;
 };

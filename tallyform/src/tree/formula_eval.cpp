@@ -9,27 +9,27 @@
 namespace {
 
 tallyform::Result<tallyform::Value> evaluate(const std::string& formula, const tallyform::EvalContext& context) {
-    auto tokens = tallyform::tokenize(formula);
-    if (!tokens) return std::unexpected(std::move(tokens.error()));
-    auto tree = tallyform::build_operator_tree(*tokens);
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    return tallyform::eval_node(*tree, context);
+  auto tokens = tallyform::tokenize(formula);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto tree = tallyform::build_operator_tree(*tokens);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  return tallyform::eval_node(*tree, context);
 }
 
 }  // namespace
 
 int main() {
-    std::ios::sync_with_stdio(false);
-    const tallyform::EmptyContext context;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const auto result = evaluate(line, context);
-        if (result) {
-            std::cout << "ok " << tallyform::debug_value(*result) << '\n';
-        } else {
-            std::cout << "error " << tallyform::error_message(result.error()) << '\n';
-        }
+  std::ios::sync_with_stdio(false);
+  const tallyform::EmptyContext context;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const auto result = evaluate(line, context);
+    if (result) {
+      std::cout << "ok " << tallyform::debug_value(*result) << '\n';
+    } else {
+      std::cout << "error " << tallyform::error_message(result.error()) << '\n';
     }
-    std::cout.flush();
-    return 0;
+  }
+  std::cout.flush();
+  return 0;
 }

@@ -14,8 +14,8 @@ inline constexpr std::size_t max_nesting_depth = 256;
 
 // The error of a formula nested deeper than that.
 inline TallyformError nesting_too_deep_error() {
-    return TallyformError::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) +
-                                      " levels deep"};
+  return TallyformError::CustomText{"the formula is nested more than " + std::to_string(max_nesting_depth) +
+                                    " levels deep"};
 }
 
 }  // namespace tallyform

@@ -8,8 +8,8 @@
 namespace tallyform::unicode {
 
 struct DecodedChar {
-    char32_t value;
-    std::size_t length;  // bytes taken from the text, 1 to 4
+  char32_t value;
+  std::size_t length;  // bytes taken from the text, 1 to 4
 };
 
 // The scalar value that starts at `offset`, or nothing when the bytes there are

@@ -26,7 +26,6 @@ Result<void> check_number_or_string(const Value& value);
 // The same checks without copying the items: a view of the tuple's items.
 Result<const std::vector<Value>*> tuple_items(const Value& value);
 Result<const std::vector<Value>*> tuple_items_of_length(const Value& value, std::size_t length);
-Result<const std::vector<Value>*> tuple_items_in_length_range(const Value& value, std::size_t start,
-                                                              std::size_t end);
+Result<const std::vector<Value>*> tuple_items_in_length_range(const Value& value, std::size_t start, std::size_t end);
 
 }  // namespace tallyform

@@ -87,10 +87,10 @@ TEST_F(ApplyDialog, ColorEntries) {
     std::optional<Rgb> stored;
   };
   const Case cases[] = {
-      {"", std::nullopt},          // cleared: back to the default when saved
+      {"", std::nullopt},  // cleared: back to the default when saved
       {" \t ", std::nullopt},
-      {"#850000", std::nullopt},   // the default is not stored
-      {"850000", std::nullopt},    // without "#" it is the default too
+      {"#850000", std::nullopt},  // the default is not stored
+      {"850000", std::nullopt},   // without "#" it is the default too
       {"123456", Rgb{0x12, 0x34, 0x56}},
       {" #ABCDEF ", Rgb{0xab, 0xcd, 0xef}},
   };
@@ -117,9 +117,16 @@ TEST_F(ApplyDialog, NumbersMustBeWholeAndWithinTheRange) {
     std::optional<std::int32_t> stored;  // none: the range message
   };
   const Case cases[] = {
-      {"0", std::nullopt},  {"61", std::nullopt},   {"1.5", std::nullopt}, {"", std::nullopt},
-      {"7a", std::nullopt}, {"+7", 7},              {" 42 ", 42},          {"1", 1},
-      {"60", 60},           {"-0", std::nullopt},
+      {"0", std::nullopt},
+      {"61", std::nullopt},
+      {"1.5", std::nullopt},
+      {"", std::nullopt},
+      {"7a", std::nullopt},
+      {"+7", 7},
+      {" 42 ", 42},
+      {"1", 1},
+      {"60", 60},
+      {"-0", std::nullopt},
   };
   for (const auto& c : cases) {
     rebuild();

@@ -45,7 +45,8 @@ Step<void> add_color_row(DialogState& state, const SettingDef& def, const Settin
   const auto current = get_color_setting(stored, def.name).value_or(kind.default_value);
   auto label = tk.create_label(state.window, row_label_rect(y), fmt::format("{}:", def.label));
   if (!label) return std::unexpected(label.error());
-  auto text_box = tk.create_text_box(state.window, {margin, y + field_offset, 100, field_height}, format_color(current));
+  auto text_box =
+      tk.create_text_box(state.window, {margin, y + field_offset, 100, field_height}, format_color(current));
   if (!text_box) return std::unexpected(text_box.error());
   auto choose = tk.create_button(state.window, {131, y + field_offset, button_width, field_height}, "Choose...");
   if (!choose) return std::unexpected(choose.error());
@@ -59,11 +60,11 @@ Step<void> add_number_row(DialogState& state, const SettingDef& def, const Setti
                           const Settings& stored, int y) {
   auto& tk = state.toolkit;
   const auto current = get_number_setting(stored, def.name).value_or(kind.default_value);
-  auto label = tk.create_label(state.window, row_label_rect(y),
-                               fmt::format("{} ({} to {}):", def.label, kind.min, kind.max));
+  auto label =
+      tk.create_label(state.window, row_label_rect(y), fmt::format("{} ({} to {}):", def.label, kind.min, kind.max));
   if (!label) return std::unexpected(label.error());
-  auto text_box = tk.create_text_box(state.window, {margin, y + field_offset, 100, field_height},
-                                     fmt::format("{}", current));
+  auto text_box =
+      tk.create_text_box(state.window, {margin, y + field_offset, 100, field_height}, fmt::format("{}", current));
   if (!text_box) return std::unexpected(text_box.error());
   state.number_rows.push_back({*label, *text_box, def.name, kind.min, kind.max});
   return {};
@@ -168,8 +169,8 @@ std::expected<void, std::string> add_choice_row(DialogState& state, const Settin
 }
 
 std::expected<std::shared_ptr<DialogState>, std::string> build_settings_dialog(
-    toolkit::DialogToolkit& tk, std::string_view face_name, std::string_view version_text,
-    std::string_view footer_text, std::span<const SettingDef> table, const Settings& stored) {
+    toolkit::DialogToolkit& tk, std::string_view face_name, std::string_view version_text, std::string_view footer_text,
+    std::span<const SettingDef> table, const Settings& stored) {
   auto state = std::make_shared<DialogState>(tk);
   if (auto ready = tk.initialize(); !ready) return std::unexpected(ready.error());
 

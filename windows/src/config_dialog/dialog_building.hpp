@@ -25,9 +25,8 @@ struct ChoiceItem {
 // Builds the whole dialog with the handler bound and the initial focus set; the
 // toolkit's error text when any step fails.
 std::expected<std::shared_ptr<DialogState>, std::string> build_settings_dialog(
-    quillmere_platform::dialog::DialogToolkit& toolkit, std::string_view face_name,
-    std::string_view version_text, std::string_view footer_text,
-    std::span<const quillmere_core::settings::SettingDef> table,
+    quillmere_platform::dialog::DialogToolkit& toolkit, std::string_view face_name, std::string_view version_text,
+    std::string_view footer_text, std::span<const quillmere_core::settings::SettingDef> table,
     const quillmere_core::settings::Settings& stored);
 
 // The label and drop-down list of a TimeFormat or Choice row at `y`; the first

@@ -91,15 +91,10 @@ void apply_dialog(DialogState& state) {
 
 void handle_dialog_event(DialogState& state, DialogEvent event, ControlId control) {
   switch (event) {
-    case DialogEvent::Enter:
-      apply_dialog(state);
-      return;
+    case DialogEvent::Enter: apply_dialog(state); return;
     case DialogEvent::Escape:
-    case DialogEvent::Close:
-      state.toolkit.end_modal_loop(state.window);
-      return;
-    case DialogEvent::Click:
-      break;
+    case DialogEvent::Close: state.toolkit.end_modal_loop(state.window); return;
+    case DialogEvent::Click: break;
   }
   if (control == state.ok_button.id) return apply_dialog(state);
   if (control == state.cancel_button.id) return state.toolkit.end_modal_loop(state.window);

@@ -132,8 +132,7 @@ TEST(DialogEvents, ThePickerStartsAtTheColourLastConfirmedInItAndFillsTheRow) {
   };
   const auto outcome = run(toolkit);
   // Black the first time, not the row's colour; a cancelled use leaves the start as it was.
-  EXPECT_EQ(toolkit.picker_starts,
-            (std::vector<PickedColor>{{0, 0, 0}, {0xab, 0xcd, 0x01}, {0xab, 0xcd, 0x01}}));
+  EXPECT_EQ(toolkit.picker_starts, (std::vector<PickedColor>{{0, 0, 0}, {0xab, 0xcd, 0x01}, {0xab, 0xcd, 0x01}}));
   EXPECT_EQ(texts, (std::vector<std::string>{"#000000 #abcd01", "#000000 #abcd01", "#102030 #abcd01"}));
   ASSERT_TRUE(outcome.has_value() && outcome->has_value());
   EXPECT_EQ(get_color_setting(**outcome, "backgroundcolor"), (Rgb{0x10, 0x20, 0x30}));

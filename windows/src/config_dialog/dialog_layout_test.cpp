@@ -140,13 +140,13 @@ TEST(DialogLayout, DropDownsSelectTheFirstEqualItemOrNothing) {
     std::optional<std::size_t> selected;
   };
   const Case cases[] = {
-      {hour_format_def(), std::nullopt, 2},                                // the default, 24-hour
+      {hour_format_def(), std::nullopt, 2},  // the default, 24-hour
       {hour_format_def(), SettingValue::TimeFormat(HourFormat::Hours12), 1},
-      {hour_format_def(), SettingValue::Choice("12"), 2},                  // the wrong kind: the default
+      {hour_format_def(), SettingValue::Choice("12"), 2},  // the wrong kind: the default
       {mode_def(), std::nullopt, 2},
       {mode_def(), SettingValue::Choice("schedule"), 1},
-      {mode_def(), SettingValue::Choice("sometimes"), std::nullopt},       // not an option
-      {mode_def(), SettingValue::Choice("Always"), std::nullopt},          // a label, not a value
+      {mode_def(), SettingValue::Choice("sometimes"), std::nullopt},  // not an option
+      {mode_def(), SettingValue::Choice("Always"), std::nullopt},     // a label, not a value
   };
   for (const auto& c : cases) {
     ScriptedDialogToolkit toolkit;

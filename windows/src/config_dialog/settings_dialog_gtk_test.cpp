@@ -104,8 +104,7 @@ class SettingsDialogOverGtk : public ::testing::Test {
         << "xdotool " << args[0] << ": " << run.standard_error();
   }
   void click(const MappedWindow& window, int x, int y) {
-    xdotool({"mousemove", "--window", std::to_string(window.id), std::to_string(x), std::to_string(y), "click",
-             "1"});
+    xdotool({"mousemove", "--window", std::to_string(window.id), std::to_string(x), std::to_string(y), "click", "1"});
   }
   // OK of the built-in table's dialog: the footer at 194, OK at 199,194 75x23.
   void click_ok(const MappedWindow& window) { click(window, 236, 205); }

@@ -13,7 +13,8 @@ namespace {
 
 namespace renderer = quillmere_core::renderer::svg;
 
-const quillmere_core::timing::ClockTime noon = *quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 12, 0, 0, 0);
+const quillmere_core::timing::ClockTime noon =
+    *quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 12, 0, 0, 0);
 
 void BM_FirstLook(benchmark::State& state) {
   for (auto _ : state) {

@@ -29,11 +29,12 @@ TEST(BuiltinFaceBudget, TheLargestLookAt4kStaysWellInsideEveryLimit) {
     ++text_layers;
   }
   const renderer::LookTextures textures = renderer::reckon_look_textures(start->face, {3840, 2160});
-  std::printf("Built-in face at 3840x2160: %zu elements, %zu text layers of %zu entries, %s of layer text; "
-              "%llu textures, %s, %llu glyph fade pairs\n",
-              start->face.elements.size(), text_layers, start->face.layers.size(),
-              svg::format_memory_size(text_bytes).c_str(), static_cast<unsigned long long>(textures.count),
-              svg::format_memory_size(textures.bytes).c_str(), static_cast<unsigned long long>(textures.fade_pairs));
+  std::printf(
+      "Built-in face at 3840x2160: %zu elements, %zu text layers of %zu entries, %s of layer text; "
+      "%llu textures, %s, %llu glyph fade pairs\n",
+      start->face.elements.size(), text_layers, start->face.layers.size(), svg::format_memory_size(text_bytes).c_str(),
+      static_cast<unsigned long long>(textures.count), svg::format_memory_size(textures.bytes).c_str(),
+      static_cast<unsigned long long>(textures.fade_pairs));
   EXPECT_LT(text_bytes * 50, svg::max_layer_text_bytes);
   EXPECT_LT(textures.count * 20, renderer::max_look_textures);
   EXPECT_LT(textures.bytes * 5, renderer::max_look_texture_bytes);

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
-#include <stdexcept>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,8 +78,7 @@ struct Tag {
 };
 
 std::string ball_formula(int seconds) {
-  const std::string since =
-      seconds == 0 ? std::string("$second") : fmt::format("(($second - {} + 60) % 60)", seconds);
+  const std::string since = seconds == 0 ? std::string("$second") : fmt::format("(($second - {} + 60) % 60)", seconds);
   const std::string ms = since + " * 1000 + $millisecond";
   return fmt::format("if({} lt 1000, 10, if({} lt 3330, 10 - ({} - 1000) / 233, 0))", ms, ms, ms);
 }
@@ -96,8 +95,7 @@ std::vector<Tag> expected_tags() {
       {"tint", {{"id", "field inscription"}, {"from", "#850000"}, {"value", "$fieldcolor"}}},
       {"show", {{"id", "second_hand_cover"}, {"value", "$seconds"}}},
       {"fill", {{"id", "snow_backdrop"}, {"value", "$backgroundcolor"}}},
-      {"show",
-       {{"id", "snow_far0 snow_far1 snow_far2 snow_near0 snow_near1 snow_near2"}, {"value", "$snow"}}},
+      {"show", {{"id", "snow_far0 snow_far1 snow_far2 snow_near0 snow_near1 snow_near2"}, {"value", "$snow"}}},
   };
   for (int i = 0; i < 3; ++i) {
     tags.push_back({"rotate",
@@ -186,8 +184,8 @@ TEST_F(BuiltinFace, DeclaresTheOptionsAndTagsInOrderWithTheirFormulas) {
 // ball frames are numbered 0 to 10 without gaps; markers are drawn shapes whose box
 // centre is the ball's place.
 TEST_F(BuiltinFace, EveryGroupTheTagsNameIsInTheDrawing) {
-  std::vector<std::string> groups = {"glass_pane", "field",      "inscription", "second_hand_cover",
-                                     "snow_backdrop", "second_hand", "hour_hand", "minute_hand"};
+  std::vector<std::string> groups = {"glass_pane",    "field",       "inscription", "second_hand_cover",
+                                     "snow_backdrop", "second_hand", "hour_hand",   "minute_hand"};
   for (int i = 0; i < 3; ++i) {
     groups.push_back(fmt::format("snow_far{}", i));
     groups.push_back(fmt::format("snow_near{}", i));
@@ -213,11 +211,10 @@ TEST_F(BuiltinFace, EveryGroupTheTagsNameIsInTheDrawing) {
 // the glass.
 TEST_F(BuiltinFace, MovingGroupsAndTheirCoversStackInDrawingOrder) {
   const std::vector<std::string> order = {
-      "field",       "inscription", "snow_far0",   "snow_far1",    "snow_far2",         "snow_near0",
-      "snow_near1",  "snow_near2",  "snow_backdrop", "hour_hand",  "minute_hand",       "second_hand",
-      "slot_teeth",  "second_hand_cover", "ball00_at", "ball05_at", "ball10_at",        "ball15_at",
-      "ball20_at",   "ball25_at",   "ball30_at",   "ball35_at",    "ball40_at",         "ball45_at",
-      "ball50_at",   "ball55_at",   "glass_pane"};
+      "field",      "inscription",   "snow_far0", "snow_far1",   "snow_far2",   "snow_near0", "snow_near1",
+      "snow_near2", "snow_backdrop", "hour_hand", "minute_hand", "second_hand", "slot_teeth", "second_hand_cover",
+      "ball00_at",  "ball05_at",     "ball10_at", "ball15_at",   "ball20_at",   "ball25_at",  "ball30_at",
+      "ball35_at",  "ball40_at",     "ball45_at", "ball50_at",   "ball55_at",   "glass_pane"};
   std::size_t previous = 0;
   for (const auto& id : order) {
     SCOPED_TRACE(id);

@@ -21,8 +21,8 @@
 
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/settings/settings_assembly.hpp"
-#include "core/src/text/decimal_text.hpp"
 #include "core/src/svg/raster/png_codec.hpp"
+#include "core/src/text/decimal_text.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
@@ -46,8 +46,8 @@ std::optional<unsigned> digits(std::string_view text) {
 
 // Exactly YYYY-MM-DDTHH:MM:SS.mmm of a date and time that exist.
 std::optional<ClockTime> parse_time(std::string_view text) {
-  if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.') {
+  if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+      text[19] != '.') {
     return std::nullopt;
   }
   auto year = digits(text.substr(0, 4)), month = digits(text.substr(5, 2)), day = digits(text.substr(8, 2));

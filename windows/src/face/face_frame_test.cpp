@@ -97,11 +97,11 @@ TEST(FaceFrame, ABadCommandLineGetsTheUsage) {
   const std::string out = temp_path("never.png");
   const std::vector<std::string> lines = {
       "",
-      "--size 100x100 " + out,                                          // no time
-      "--time 2026-12-16T10:08:02.000 " + out,                          // no size
-      "--time 2026-12-16T10:08:02.000 --size 100x100",                  // no output
-      "--time 2026-02-30T10:08:02.000 --size 100x100 " + out,           // no such day
-      "--time 2026-12-16 10:08:02 --size 100x100 " + out,               // not the form
+      "--size 100x100 " + out,                                 // no time
+      "--time 2026-12-16T10:08:02.000 " + out,                 // no size
+      "--time 2026-12-16T10:08:02.000 --size 100x100",         // no output
+      "--time 2026-02-30T10:08:02.000 --size 100x100 " + out,  // no such day
+      "--time 2026-12-16 10:08:02 --size 100x100 " + out,      // not the form
       "--time 2026-12-16T10:08:02.000 --size 0x100 " + out,
       "--time 2026-12-16T10:08:02.000 --size 100 " + out,
       "--time 2026-12-16T10:08:02.000 --size 9000x100 " + out,

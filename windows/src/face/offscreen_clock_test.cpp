@@ -33,11 +33,9 @@ TEST(BuiltInFaceFrames, AreTheSameWithAndWithoutScissoredDraws) {
     svg::OffscreenClock whole = make_clock(size, svg::DrawScissor::WholeTarget, log);
     ASSERT_TRUE(scissored.renderer && whole.renderer);
     const ClockTime times[] = {
-        *ClockTime::from_fields(2026, 12, 16, 10, 8, 0, 0),    // a ball lights up and fades
-        *ClockTime::from_fields(2026, 12, 16, 10, 8, 0, 120),
-        *ClockTime::from_fields(2026, 12, 16, 10, 8, 17, 333),
-        *ClockTime::from_fields(2026, 12, 16, 23, 59, 59, 999),
-        *ClockTime::from_fields(2026, 12, 17, 3, 41, 44, 500),
+        *ClockTime::from_fields(2026, 12, 16, 10, 8, 0, 0),  // a ball lights up and fades
+        *ClockTime::from_fields(2026, 12, 16, 10, 8, 0, 120),   *ClockTime::from_fields(2026, 12, 16, 10, 8, 17, 333),
+        *ClockTime::from_fields(2026, 12, 16, 23, 59, 59, 999), *ClockTime::from_fields(2026, 12, 17, 3, 41, 44, 500),
     };
     for (const ClockTime& time : times) {
       scissored.renderer->render_frame(time);

@@ -71,9 +71,9 @@ TEST_F(FaceFileArgument, IsAnSvgOrSwfEndingOrAnythingThatExists) {
     Mode mode;
   };
   const Case cases[] = {
-      {"clock.svg", Mode::FaceFile},   // need not exist
+      {"clock.svg", Mode::FaceFile},  // need not exist
       {"movie.swf", Mode::FaceFile},
-      {".svg", Mode::FaceFile},        // 4 bytes are enough
+      {".svg", Mode::FaceFile},  // 4 bytes are enough
       {"a.sv", Mode::FullScreen},
       {missing("other.SVG"), Mode::FullScreen},  // the endings' letter case counts
       {existing_file("clock.SVG"), Mode::FaceFile},

@@ -10,8 +10,8 @@ namespace quillmere_windows {
 void run_settings_dialog() {
   const auto table = face::frostvale_settings_table();
   const auto stored = settings_store::load_settings(face::face_name, table);
-  const auto outcome = config_dialog::show_settings_dialog(face::face_name, face::version_text, face::maker_notice,
-                                                           table, stored);
+  const auto outcome =
+      config_dialog::show_settings_dialog(face::face_name, face::version_text, face::maker_notice, table, stored);
   if (!outcome) {
     quillmere_core::log::error(log_target, "Cannot show settings dialog: {}", outcome.error());
     return;

@@ -35,9 +35,7 @@ int run(const std::vector<std::string>& arguments) {
   using namespace quillmere_windows;
   RunResult result;
   switch (pick_mode(arguments)) {
-    case Mode::Dialog:
-      run_settings_dialog();
-      break;
+    case Mode::Dialog: run_settings_dialog(); break;
     case Mode::Preview:
       if (arguments.size() < 3) {
         quillmere_core::log::error(log_target, "Preview mode requires window handle");
@@ -45,12 +43,8 @@ int run(const std::vector<std::string>& arguments) {
       }
       result = run_preview(arguments);
       break;
-    case Mode::FaceFile:
-      result = run_face_file(arguments);
-      break;
-    case Mode::FullScreen:
-      result = run_screen_saver(arguments);
-      break;
+    case Mode::FaceFile: result = run_face_file(arguments); break;
+    case Mode::FullScreen: result = run_screen_saver(arguments); break;
   }
   if (!result) {
     fmt::print(stderr, "Error: {}\n", result.error());

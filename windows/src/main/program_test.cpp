@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <span>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,12 +65,9 @@ class Program : public ::testing::Test {
   // log line at info level and above unless `environment` says otherwise.
   ProgramRun start(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) {
     std::map<std::string, std::string> variables{
-        {"DISPLAY", server_->display()},
-        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-        {"QUILLMERE_LOG", "info"},
-        {"QUILLMERE_LOG_STYLE", "never"},
-        {"QUILLMERE_LOG_FILE", ""},
-        {"TZ", "UTC"},
+        {"DISPLAY", server_->display()}, {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+        {"QUILLMERE_LOG", "info"},       {"QUILLMERE_LOG_STYLE", "never"},
+        {"QUILLMERE_LOG_FILE", ""},      {"TZ", "UTC"},
     };
     for (auto& [name, value] : environment) variables[name] = value;
     return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), variables);
@@ -103,8 +100,8 @@ class Program : public ::testing::Test {
 
   // The built-in face as the renderer draws one frame of it offscreen, at a UTC
   // time, with setting arguments.
-  PixelMap render(std::chrono::system_clock::time_point time, const std::vector<std::string>& settings,
-                  unsigned width, unsigned height) {
+  PixelMap render(std::chrono::system_clock::time_point time, const std::vector<std::string>& settings, unsigned width,
+                  unsigned height) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count();
     const std::string time_text = fmt::format("{:%Y-%m-%dT%H:%M:%S}.{:03}", seconds, ms);
@@ -142,7 +139,6 @@ class Program : public ::testing::Test {
   std::optional<Xvfb> server_;
   std::optional<XSession> x_;
 };
-
 
 TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
   const std::vector<std::vector<std::string>> command_lines = {{}, {"/s"}, {"-S"}, {"/s:5"}, {"screensaver"}};
@@ -275,7 +271,8 @@ TEST_F(Program, ABadPreviewHandleRunsInAnOrdinaryWindowThatInputDoesNotEnd) {
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_EQ(window->width, 800u);
     EXPECT_EQ(window->height, 600u);
-    EXPECT_TRUE(contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
+    EXPECT_TRUE(
+        contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
         << run.standard_error();
     EXPECT_TRUE(x_->cursor_visible());
     x_->focus(window->id);
@@ -352,7 +349,8 @@ TEST_F(Program, ASaveThatFailsIsLoggedWithTheSystemsText) {
   x_->focus(window->id);
   x_->type_key("Return");
   EXPECT_EQ(dialog.wait(start_limit), 0);
-  EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
+  EXPECT_TRUE(
+      contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
       << dialog.standard_error();
   EXPECT_EQ(read_file(hive), "not a registry file\n");
 }

@@ -7,8 +7,8 @@
 namespace {
 
 namespace metadata = quillmere_core::metadata;
-using quillmere_core::settings::SettingValue;
 using quillmere_core::settings::Settings;
+using quillmere_core::settings::SettingValue;
 using quillmere_core::timing::ClockTime;
 
 const char* const hand = "$minute * 6 + $second * 0.1";
@@ -18,38 +18,38 @@ const char* const ball =
 const char* const colour = "if($glass, mix($fieldcolor, #ffffff, 0.25), darken($fieldcolor, 0.5))";
 
 Settings options() {
-    return {{"backgroundcolor", SettingValue::Color({0, 0, 0})},
-            {"fieldcolor", SettingValue::Color({0x85, 0, 0})},
-            {"glass", SettingValue::Boolean(false)},
-            {"snow", SettingValue::Boolean(true)}};
+  return {{"backgroundcolor", SettingValue::Color({0, 0, 0})},
+          {"fieldcolor", SettingValue::Color({0x85, 0, 0})},
+          {"glass", SettingValue::Boolean(false)},
+          {"snow", SettingValue::Boolean(true)}};
 }
 
 void evaluate_number(benchmark::State& state, const char* formula) {
-    const auto expression = metadata::compile_formula(formula, options());
-    if (!expression) {
-        state.SkipWithError(expression.error().c_str());
-        return;
-    }
-    ClockTime time = *ClockTime::from_fields(2026, 12, 14, 15, 48, 1, 0);
-    for (auto _ : state) {
-        time.millisecond = (time.millisecond + 16) % 1000;
-        benchmark::DoNotOptimize(metadata::evaluate_number(*expression, time));
-    }
+  const auto expression = metadata::compile_formula(formula, options());
+  if (!expression) {
+    state.SkipWithError(expression.error().c_str());
+    return;
+  }
+  ClockTime time = *ClockTime::from_fields(2026, 12, 14, 15, 48, 1, 0);
+  for (auto _ : state) {
+    time.millisecond = (time.millisecond + 16) % 1000;
+    benchmark::DoNotOptimize(metadata::evaluate_number(*expression, time));
+  }
 }
 
 void evaluate_formula(benchmark::State& state, const char* formula) {
-    const auto expression = metadata::compile_formula(formula, options());
-    if (!expression) {
-        state.SkipWithError(expression.error().c_str());
-        return;
-    }
-    const ClockTime time = *ClockTime::from_fields(2026, 12, 14, 15, 48, 1, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(metadata::evaluate_formula(*expression, time));
+  const auto expression = metadata::compile_formula(formula, options());
+  if (!expression) {
+    state.SkipWithError(expression.error().c_str());
+    return;
+  }
+  const ClockTime time = *ClockTime::from_fields(2026, 12, 14, 15, 48, 1, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(metadata::evaluate_formula(*expression, time));
 }
 
 void compile(benchmark::State& state, const char* formula) {
-    const Settings face_options = options();
-    for (auto _ : state) benchmark::DoNotOptimize(metadata::compile_formula(formula, face_options));
+  const Settings face_options = options();
+  for (auto _ : state) benchmark::DoNotOptimize(metadata::compile_formula(formula, face_options));
 }
 
 BENCHMARK_CAPTURE(evaluate_number, hand, hand);

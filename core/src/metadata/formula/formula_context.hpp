@@ -19,19 +19,19 @@ inline constexpr std::array<std::string_view, 10> time_variable_names{
 // is given), the program's option variables and the colour functions. Made on
 // the stack for each evaluation.
 class FormulaContext final : public tallyform::EvalContext {
-public:
-    FormulaContext(const std::optional<timing::ClockTime>& time, const FormulaVariables& variables);
+ public:
+  FormulaContext(const std::optional<timing::ClockTime>& time, const FormulaVariables& variables);
 
-    std::optional<tallyform::Value> get_value(std::string_view identifier) const override;
-    tallyform::Result<tallyform::Value> call_function(std::string_view identifier,
-                                                      const tallyform::Value& argument) const override;
+  std::optional<tallyform::Value> get_value(std::string_view identifier) const override;
+  tallyform::Result<tallyform::Value> call_function(std::string_view identifier,
+                                                    const tallyform::Value& argument) const override;
 
-    const std::optional<std::array<std::int64_t, 10>>& time_values() const { return time_values_; }
-    const FormulaVariables& variables() const { return variables_; }
+  const std::optional<std::array<std::int64_t, 10>>& time_values() const { return time_values_; }
+  const FormulaVariables& variables() const { return variables_; }
 
-private:
-    std::optional<std::array<std::int64_t, 10>> time_values_;
-    const FormulaVariables& variables_;
+ private:
+  std::optional<std::array<std::int64_t, 10>> time_values_;
+  const FormulaVariables& variables_;
 };
 
 // A copy of the variable's value: "__" and a time variable's name (with a time),

@@ -20,15 +20,15 @@ using FormulaVariables = std::vector<std::pair<std::string, tallyform::Value>>;
 // The one implementation of CompiledFormula: the operator tree and the option
 // values bound when it was built. Never changed after it is built.
 class FormulaProgram final : public CompiledFormula {
-public:
-    FormulaProgram(tallyform::OperatorNode tree, FormulaVariables variables)
-        : tree(std::move(tree)), variables(std::move(variables)) {}
+ public:
+  FormulaProgram(tallyform::OperatorNode tree, FormulaVariables variables)
+      : tree(std::move(tree)), variables(std::move(variables)) {}
 
-    std::expected<FormulaValue, std::string> evaluate(const std::optional<timing::ClockTime>& time) const override;
-    bool reads_variable(std::string_view name) const override;
+  std::expected<FormulaValue, std::string> evaluate(const std::optional<timing::ClockTime>& time) const override;
+  bool reads_variable(std::string_view name) const override;
 
-    const tallyform::OperatorNode tree;
-    const FormulaVariables variables;
+  const tallyform::OperatorNode tree;
+  const FormulaVariables variables;
 };
 
 // The rewrite, the tokenizer and tree builder, and the binding of the options;

@@ -11,36 +11,36 @@ namespace quillmere_core::metadata {
 
 // The result of a face formula: a number, a truth value, a colour or a text.
 class FormulaValue {
-public:
-    enum class Kind { Number, Bool, Color, Text };
-    // Alternatives in the order of Kind.
-    using Payload = std::variant<double, bool, settings::Rgb, std::string>;
+ public:
+  enum class Kind { Number, Bool, Color, Text };
+  // Alternatives in the order of Kind.
+  using Payload = std::variant<double, bool, settings::Rgb, std::string>;
 
-    // The number 0.
-    FormulaValue() = default;
+  // The number 0.
+  FormulaValue() = default;
 
-    static FormulaValue number(double value) { return FormulaValue(Payload(std::in_place_index<0>, value)); }
-    static FormulaValue boolean(bool value) { return FormulaValue(Payload(std::in_place_index<1>, value)); }
-    static FormulaValue color(settings::Rgb value) { return FormulaValue(Payload(std::in_place_index<2>, value)); }
-    static FormulaValue text(std::string value) {
-        return FormulaValue(Payload(std::in_place_index<3>, std::move(value)));
-    }
+  static FormulaValue number(double value) { return FormulaValue(Payload(std::in_place_index<0>, value)); }
+  static FormulaValue boolean(bool value) { return FormulaValue(Payload(std::in_place_index<1>, value)); }
+  static FormulaValue color(settings::Rgb value) { return FormulaValue(Payload(std::in_place_index<2>, value)); }
+  static FormulaValue text(std::string value) {
+    return FormulaValue(Payload(std::in_place_index<3>, std::move(value)));
+  }
 
-    Kind kind() const { return static_cast<Kind>(payload_.index()); }
-    const Payload& payload() const { return payload_; }
+  Kind kind() const { return static_cast<Kind>(payload_.index()); }
+  const Payload& payload() const { return payload_; }
 
-    // The payload when the value has that kind, else none; never converts.
-    std::optional<double> number() const;
-    std::optional<bool> boolean() const;
-    std::optional<settings::Rgb> color() const;
-    std::optional<std::string_view> text() const;
+  // The payload when the value has that kind, else none; never converts.
+  std::optional<double> number() const;
+  std::optional<bool> boolean() const;
+  std::optional<settings::Rgb> color() const;
+  std::optional<std::string_view> text() const;
 
-    // Numbers compare as IEEE numbers (a NaN equals nothing).
-    friend bool operator==(const FormulaValue&, const FormulaValue&) = default;
+  // Numbers compare as IEEE numbers (a NaN equals nothing).
+  friend bool operator==(const FormulaValue&, const FormulaValue&) = default;
 
-private:
-    explicit FormulaValue(Payload payload) : payload_(std::move(payload)) {}
-    Payload payload_{std::in_place_index<0>, 0.0};
+ private:
+  explicit FormulaValue(Payload payload) : payload_(std::move(payload)) {}
+  Payload payload_{std::in_place_index<0>, 0.0};
 };
 
 // "a number", "true or false", "a color" or "a text", for the face reader's messages.

@@ -21,8 +21,8 @@ namespace quillmere_core::metadata {
 // The formula as written in the face, with its compiled form. Copies share the
 // compiled form.
 struct ValueExpression {
-    std::string text;
-    std::shared_ptr<const CompiledFormula> formula;
+  std::string text;
+  std::shared_ptr<const CompiledFormula> formula;
 };
 
 // ValueExpression("the text") with the text quoted.

@@ -19,8 +19,7 @@ struct TestedFormula {
   FormulaValue value;
 };
 
-std::expected<TestedFormula, std::string> read_value_formula(svg::xml::Node tag,
-                                                             const settings::Settings& options) {
+std::expected<TestedFormula, std::string> read_value_formula(svg::xml::Node tag, const settings::Settings& options) {
   std::optional<std::string_view> text = tag.attribute("value");
   if (!text) return std::unexpected(std::string("it needs value"));
   auto expression = compile_formula(*text, options);
@@ -85,8 +84,7 @@ TagResult read_style_tag(svg::xml::Node tag, const settings::Settings& options, 
   if (!formula) return std::unexpected(formula.error());
   if (!coerce_style_value(kind, formula->value)) {
     std::string_view wanted = kind.variant == StyleActionKind::Variant::Show ? "true or false" : "a color";
-    return std::unexpected(
-        fmt::format("value must be {}, it is {}", wanted, formula_value_kind_name(formula->value)));
+    return std::unexpected(fmt::format("value must be {}, it is {}", wanted, formula_value_kind_name(formula->value)));
   }
 
   auto fade = parse_fade(tag);

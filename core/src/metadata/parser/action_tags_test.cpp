@@ -82,13 +82,16 @@ TEST(MovingTags, RefuseWithTheFirstFailingCheck) {
       {R"~(<rotate id="h" value="$mood"/>)~", R"~(<rotate id="h">: formula '$mood' gives a text, not a number)~"},
       {R"~(<rotate id="h" value="hour * 30"/>)~",
        R"~(<rotate id="h">: formula 'hour * 30' fails: unknown name hour: variables are written with $, such as $hour)~"},
-      {R"~(<rotate id="h" value="1" center-x="5"/>)~", R"~(<rotate id="h">: center-x and center-y must be given together)~"},
-      {R"~(<orbit id="h" value="1" center-y="5"/>)~", R"~(<orbit id="h">: center-x and center-y must be given together)~"},
+      {R"~(<rotate id="h" value="1" center-x="5"/>)~",
+       R"~(<rotate id="h">: center-x and center-y must be given together)~"},
+      {R"~(<orbit id="h" value="1" center-y="5"/>)~",
+       R"~(<orbit id="h">: center-x and center-y must be given together)~"},
       {R"~(<rotate id="h" value="1" center-x="five" center-y="1"/>)~",
        R"~(<rotate id="h">: center-x must be a number, got 'five')~"},
       {R"~(<rotate id="h" value="1" center-x="1" center-y="1px"/>)~",
        R"~(<rotate id="h">: center-y must be a number, got '1px')~"},
-      {R"~(<sprite id="s" value="1" fade="250"/>)~", R"~(<sprite id="s">: glyphs, the prefix of the frames, is missing)~"},
+      {R"~(<sprite id="s" value="1" fade="250"/>)~",
+       R"~(<sprite id="s">: glyphs, the prefix of the frames, is missing)~"},
       {R"~(<sprite id="s" value="1" glyphs="ball" fade="250"/>)~", R"~(<sprite id="s">: fade needs at)~"},
       {R"~(<sprite id="s" value="1" glyphs="ball" at="m" fade="2.5"/>)~",
        R"~(<sprite id="s">: fade must be a whole number of milliseconds, got '2.5')~"},
@@ -118,7 +121,7 @@ TEST(ActionTags, MakeTheirRecords) {
   for (xml::Node tag : metadata_tags(*document)) {
     std::string_view name = tag.local_name();
     auto result = (name == "show" || name == "tint" || name == "fill") ? read_style_tag(tag, {}, metadata)
-                                                                        : read_moving_tag(tag, {}, metadata);
+                                                                       : read_moving_tag(tag, {}, metadata);
     ASSERT_TRUE(result.has_value()) << result.error();
   }
   ASSERT_EQ(metadata.actions.size(), 3u);

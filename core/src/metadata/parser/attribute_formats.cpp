@@ -16,12 +16,10 @@ std::expected<std::vector<std::string>, std::string> parse_ids_text(std::optiona
   return ids;
 }
 
-std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(
-    std::optional<std::string_view> fade) {
+std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(std::optional<std::string_view> fade) {
   if (!fade) return std::optional<FadeDuration>{};
   auto refuse = [&] {
-    return std::unexpected(
-        fmt::format("fade must be a whole number of milliseconds, got '{}'", *fade));
+    return std::unexpected(fmt::format("fade must be a whole number of milliseconds, got '{}'", *fade));
   };
   std::string_view digits = text::trim_white_space(*fade);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -36,10 +34,10 @@ std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(
   return std::optional<FadeDuration>{FadeDuration{total}};
 }
 
-std::expected<std::optional<Point>, std::string> parse_center_texts(
-    std::optional<std::string_view> center_x, std::optional<std::string_view> center_y) {
-  auto read = [](std::string_view name, std::optional<std::string_view> text)
-      -> std::expected<std::optional<float>, std::string> {
+std::expected<std::optional<Point>, std::string> parse_center_texts(std::optional<std::string_view> center_x,
+                                                                    std::optional<std::string_view> center_y) {
+  auto read = [](std::string_view name,
+                 std::optional<std::string_view> text) -> std::expected<std::optional<float>, std::string> {
     if (!text) return std::optional<float>{};
     std::optional<float> value = text::read_plain_float(text::trim_white_space(*text));
     if (!value) return std::unexpected(fmt::format("{} must be a number, got '{}'", name, *text));

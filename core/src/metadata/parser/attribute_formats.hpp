@@ -17,11 +17,10 @@ std::expected<std::vector<std::string>, std::string> parse_ids_text(std::optiona
 
 // `fade`: none when absent, else an optional '+' and decimal digits (trimmed) that
 // fit 64 bits unsigned, in milliseconds.
-std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(
-    std::optional<std::string_view> fade);
+std::expected<std::optional<FadeDuration>, std::string> parse_fade_text(std::optional<std::string_view> fade);
 
 // `center-x` and `center-y`: none when both are absent, else both as numbers.
-std::expected<std::optional<Point>, std::string> parse_center_texts(
-    std::optional<std::string_view> center_x, std::optional<std::string_view> center_y);
+std::expected<std::optional<Point>, std::string> parse_center_texts(std::optional<std::string_view> center_x,
+                                                                    std::optional<std::string_view> center_y);
 
 }  // namespace quillmere_core::metadata

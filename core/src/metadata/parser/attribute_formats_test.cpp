@@ -12,10 +12,12 @@ TEST(ParseIdsText, SplitsAtWhiteSpaceAndNeedsOne) {
 }
 
 TEST(ParseFadeText, TakesWholeMillisecondsThatFitSixtyFourBits) {
-  struct Case { std::optional<std::string_view> text; std::optional<std::uint64_t> ms; };
+  struct Case {
+    std::optional<std::string_view> text;
+    std::optional<std::uint64_t> ms;
+  };
   const Case cases[] = {
-      {"250", 250}, {"+250", 250}, {" 250 ", 250}, {"0", 0},
-      {"18446744073709551615", UINT64_MAX},
+      {"250", 250}, {"+250", 250}, {" 250 ", 250}, {"0", 0}, {"18446744073709551615", UINT64_MAX},
   };
   for (const Case& c : cases) {
     auto fade = parse_fade_text(c.text);

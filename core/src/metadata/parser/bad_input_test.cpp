@@ -23,9 +23,9 @@ std::string read_fixture(const char* path) {
 ::testing::AssertionResult is_known_outcome(const std::expected<ClockMetadata, std::string>& outcome) {
   if (outcome) return ::testing::AssertionSuccess();
   const std::string& error = outcome.error();
-  for (std::string_view start :
-       {"Failed to parse SVG: ", "Errors in the clock metadata:\n", "Failed to parse SVG for markers: ",
-        "viewBox must be four numbers", "Element '", "Pivot marker '", "Anchor marker '", "Marker '"}) {
+  for (std::string_view start : {"Failed to parse SVG: ", "Errors in the clock metadata:\n",
+                                 "Failed to parse SVG for markers: ", "viewBox must be four numbers", "Element '",
+                                 "Pivot marker '", "Anchor marker '", "Marker '"}) {
     if (error.starts_with(start)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "unexpected error text: " << error;

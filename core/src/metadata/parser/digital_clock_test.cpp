@@ -20,10 +20,10 @@ double value_at(const ValueExpression& expression, const timing::ClockTime& time
 }
 
 std::expected<ClockMetadata, std::string> read_clock(std::string_view clock, const settings::Settings& user = {}) {
-  return parse_metadata(test::face_with(R"~(<option name="hours" value="24"/><option name="glass" value="true"/>)~" +
-                                            std::string(clock),
-                                        R"~(<rect id="h2_at" width="1" height="1"/><rect id="m1_at" width="1" height="1"/>)~"),
-                        user);
+  return parse_metadata(
+      test::face_with(R"~(<option name="hours" value="24"/><option name="glass" value="true"/>)~" + std::string(clock),
+                      R"~(<rect id="h2_at" width="1" height="1"/><rect id="m1_at" width="1" height="1"/>)~"),
+      user);
 }
 
 TEST(DigitalClockFormulas, AreWrittenFromTheFormat) {
@@ -62,7 +62,7 @@ TEST(DigitalClock, ExpandsIntoOneSpritePerDigitAndAShowForAmPm) {
   EXPECT_EQ(sprite("h2").glyphs->marker, "h2_at");
   EXPECT_EQ(sprite("h2").glyphs->prefix, "digit");
   ASSERT_TRUE(sprite("m1").glyphs.has_value());
-  EXPECT_EQ(sprite("m1").glyphs->fade, FadeDuration{40});   // its own
+  EXPECT_EQ(sprite("m1").glyphs->fade, FadeDuration{40});  // its own
   EXPECT_FALSE(sprite("h1").glyphs.has_value());
   EXPECT_EQ(sprite("s1").frames, "small");
 
@@ -75,7 +75,8 @@ TEST(DigitalClock, ExpandsIntoOneSpritePerDigitAndAShowForAmPm) {
 }
 
 TEST(DigitalClock, ShowsTwentyFourHourDigitsWithoutFormatAndHidesAmPm) {
-  auto parsed = read_clock(R"~(<digital-clock><hour1 id="h1" glyphs="d"/><hour2 id="h2" glyphs="d"/><ampm id="ap" glyphs="a"/></digital-clock>)~");
+  auto parsed = read_clock(
+      R"~(<digital-clock><hour1 id="h1" glyphs="d"/><hour2 id="h2" glyphs="d"/><ampm id="ap" glyphs="a"/></digital-clock>)~");
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   EXPECT_EQ(std::get<Sprite>(parsed->elements[0].transform).value_expr.text, "if((24) == 12, $hour12, $hour) / 10");
   EXPECT_EQ(value_at(std::get<Sprite>(parsed->elements[0].transform).value_expr, at(13, 0, 0)), 1);
@@ -87,7 +88,9 @@ TEST(DigitalClock, ShowsTwentyFourHourDigitsWithoutFormatAndHidesAmPm) {
 
 TEST(DigitalClock, TakesTheFormatFromAnOptionThatASettingReplaces) {
   settings::Settings user{{"hours", SettingValue::TimeFormat(settings::HourFormat::Hours12)}};
-  auto parsed = read_clock(R"~(<digital-clock format="$hours"><hour2 id="h2" glyphs="d"/><ampm id="ap" glyphs="a"/></digital-clock>)~", user);
+  auto parsed = read_clock(
+      R"~(<digital-clock format="$hours"><hour2 id="h2" glyphs="d"/><ampm id="ap" glyphs="a"/></digital-clock>)~",
+      user);
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   EXPECT_EQ(value_at(std::get<Sprite>(parsed->elements[0].transform).value_expr, at(13, 0, 0)), 1);
   auto shown = evaluate_formula(parsed->actions.at(0).value, at(13, 0, 0));
@@ -103,10 +106,13 @@ TEST(DigitalClock, AddsNothingWithoutParts) {
 }
 
 TEST(DigitalClock, RefusesBadFormatsAndGathersThePartMessages) {
-  struct Case { std::string_view clock, line; };
+  struct Case {
+    std::string_view clock, line;
+  };
   const Case cases[] = {
       {R"~(<digital-clock format="13"/>)~", "<digital-clock>: format '13' must give 12 or 24"},
-      {R"~(<digital-clock id="c" format="$glass"/>)~", R"~(<digital-clock id="c">: format '$glass' must give 12 or 24)~"},
+      {R"~(<digital-clock id="c" format="$glass"/>)~",
+       R"~(<digital-clock id="c">: format '$glass' must give 12 or 24)~"},
       {R"~(<digital-clock format="$nope"/>)~", "<digital-clock>: formula '$nope' fails: unknown variable $nope"},
       {R"~(<digital-clock fade="x"><minute3/></digital-clock>)~",
        "<digital-clock>: fade must be a whole number of milliseconds, got 'x'"},

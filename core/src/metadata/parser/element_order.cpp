@@ -93,8 +93,7 @@ std::size_t element_document_order(const ClockElement& element, const svg::xml::
   return first_position(document, [&](std::string_view id) { return id == element.id; });
 }
 
-void sort_elements_by_document_order(std::vector<ClockElement>& elements,
-                                     const svg::xml::Document& document) {
+void sort_elements_by_document_order(std::vector<ClockElement>& elements, const svg::xml::Document& document) {
   if (elements.size() < 2) return;
   std::vector<std::pair<std::size_t, ClockElement>> keyed;
   keyed.reserve(elements.size());
@@ -103,8 +102,7 @@ void sort_elements_by_document_order(std::vector<ClockElement>& elements,
     std::size_t key = positions.of(element);
     keyed.emplace_back(key, std::move(element));
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < keyed.size(); ++i) elements[i] = std::move(keyed[i].second);
 }
 

@@ -25,7 +25,6 @@ using svg::is_frame_id;
 std::size_t element_document_order(const ClockElement& element, const svg::xml::Document& document);
 
 // Sorts by those positions; elements with equal positions keep their order.
-void sort_elements_by_document_order(std::vector<ClockElement>& elements,
-                                     const svg::xml::Document& document);
+void sort_elements_by_document_order(std::vector<ClockElement>& elements, const svg::xml::Document& document);
 
 }  // namespace quillmere_core::metadata

@@ -43,14 +43,16 @@ TEST(ElementOrder, FollowsWhereTheGroupsStartInTheDrawing) {
 
 TEST(ElementOrder, KeepsTheFaceOrderForEqualPositions) {
   // Two sprites at one marker, and two elements that are nowhere.
-  EXPECT_EQ(drawing_order(R"~(<rotate id="b" value="1"/><rotate id="a" value="1"/>)~"
-                          R"~(<sprite id="s2" value="1" glyphs="x" at="m"/><sprite id="s1" value="1" glyphs="y" at="m"/>)~",
-                          R"~(<rect id="m" width="1" height="1"/>)~"),
-            (std::vector<std::string>{"s2", "s1", "b", "a"}));
+  EXPECT_EQ(
+      drawing_order(R"~(<rotate id="b" value="1"/><rotate id="a" value="1"/>)~"
+                    R"~(<sprite id="s2" value="1" glyphs="x" at="m"/><sprite id="s1" value="1" glyphs="y" at="m"/>)~",
+                    R"~(<rect id="m" width="1" height="1"/>)~"),
+      (std::vector<std::string>{"s2", "s1", "b", "a"}));
 }
 
 TEST(ElementOrder, SkipsEverythingInsideMetadataAtAnyDepth) {
-  auto document = parse_xml_document(R"~(<svg><metadata id="hand"><x><g id="hand"/></x></metadata><g id="hand"/></svg>)~");
+  auto document =
+      parse_xml_document(R"~(<svg><metadata id="hand"><x><g id="hand"/></x></metadata><g id="hand"/></svg>)~");
   ASSERT_TRUE(document.has_value());
   auto formula = compile_formula("1", {});
   ASSERT_TRUE(formula.has_value());
@@ -60,7 +62,8 @@ TEST(ElementOrder, SkipsEverythingInsideMetadataAtAnyDepth) {
   ClockElement group{"grp", Rotate{*formula, std::nullopt, std::nullopt, std::nullopt}};
   auto nested = parse_xml_document(R"~(<svg><metadata><x><g id="grp"/></x></metadata><g id="grp"/></svg>)~");
   ASSERT_TRUE(nested.has_value());
-  EXPECT_EQ(element_document_order(group, *nested), std::string_view(R"~(<svg><metadata><x><g id="grp"/></x></metadata>)~").size());
+  EXPECT_EQ(element_document_order(group, *nested),
+            std::string_view(R"~(<svg><metadata><x><g id="grp"/></x></metadata>)~").size());
   EXPECT_EQ(element_document_order(ClockElement{"none", group.transform}, *nested), no_document_position);
 }
 

@@ -7,9 +7,7 @@ namespace {
 
 constexpr std::string_view metadata_element_name = "quillmere";
 
-bool is_metadata_element(xml::Node node) {
-  return node.is_element() && node.local_name() == metadata_element_name;
-}
+bool is_metadata_element(xml::Node node) { return node.is_element() && node.local_name() == metadata_element_name; }
 
 std::optional<xml::Node> first_element_child_from(std::optional<xml::Node> child) {
   for (; child; child = child->next_sibling()) {
@@ -41,8 +39,7 @@ std::optional<xml::Node> find_metadata_root(const xml::Document& document) {
   return std::nullopt;
 }
 
-std::optional<xml::Node> next_metadata_child(const xml::Document& document,
-                                             std::optional<xml::Node> previous) {
+std::optional<xml::Node> next_metadata_child(const xml::Document& document, std::optional<xml::Node> previous) {
   if (!previous) return first_tag_from(document, 0);
   if (auto sibling = first_element_child_from(previous->next_sibling())) return sibling;
   // The element holding `previous` is done; go on with the next `quillmere`
@@ -53,8 +50,7 @@ std::optional<xml::Node> next_metadata_child(const xml::Document& document,
 
 std::vector<xml::Node> metadata_tags(const xml::Document& document) {
   std::vector<xml::Node> tags;
-  for (auto tag = next_metadata_child(document, std::nullopt); tag;
-       tag = next_metadata_child(document, tag)) {
+  for (auto tag = next_metadata_child(document, std::nullopt); tag; tag = next_metadata_child(document, tag)) {
     tags.push_back(*tag);
   }
   return tags;

@@ -24,8 +24,7 @@ std::optional<xml::Node> find_metadata_root(const xml::Document& document);
 
 // The tag after `previous` (or the first tag when there is none): the element
 // children of every `quillmere` element, the first element's children first.
-std::optional<xml::Node> next_metadata_child(const xml::Document& document,
-                                             std::optional<xml::Node> previous);
+std::optional<xml::Node> next_metadata_child(const xml::Document& document, std::optional<xml::Node> previous);
 
 // All tags in that order.
 std::vector<xml::Node> metadata_tags(const xml::Document& document);

@@ -33,7 +33,8 @@ TEST(MetadataTags, AreTheElementChildrenOfEveryQuillmereElementFirstElementFirst
 }
 
 TEST(MetadataTags, AQuillmereElementAmongTheTagsIsATagAndHoldsTagsOfItsOwn) {
-  const char* face = R"~(<svg><quillmere><show id="a"/><quillmere><fill id="b"/></quillmere><show id="c"/></quillmere></svg>)~";
+  const char* face =
+      R"~(<svg><quillmere><show id="a"/><quillmere><fill id="b"/></quillmere><show id="c"/></quillmere></svg>)~";
   EXPECT_EQ(tag_names(face), (std::vector<std::string>{"show:a", "quillmere:", "show:c", "fill:b"}));
 }
 

@@ -66,8 +66,8 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
       if (rotate->center) rotate->center = mapping->map(*rotate->center);
       if (rotate->pivot) {
         if (rotate->center) {
-          return std::unexpected(fmt::format(
-              "Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
+          return std::unexpected(
+              fmt::format("Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
         }
         rotate->center = marker_point();
         if (!rotate->center) {

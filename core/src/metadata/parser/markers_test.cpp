@@ -20,12 +20,15 @@ const Rotate& rotate_of(const ClockMetadata& metadata, std::string_view id) {
 }
 
 TEST(ResolveMarkers, MapsCentresFromViewBoxUnitsToDrawingUnits) {
-  struct Case { std::string_view root; Point center; };
+  struct Case {
+    std::string_view root;
+    Point center;
+  };
   const Case cases[] = {
       {R"~(width="370" height="370" viewBox="-185 -185 370 370")~", {185.1f, 185.9f}},
       {R"~(width="740" height="370" viewBox="-185 -185 370 370")~", {370.1f, 185.9f}},
       {R"~(viewBox="-185 -185 370 370")~", {185.1f, 185.9f}},  // the size is the viewBox's
-      {R"~(width="100" height="100")~", {0.1f, 0.9f}},          // no viewBox: the identity
+      {R"~(width="100" height="100")~", {0.1f, 0.9f}},         // no viewBox: the identity
   };
   for (const Case& c : cases) {
     auto parsed = parse_metadata(svg(c.root, R"~(<rotate id="h" value="1" center-x="0.1" center-y="0.9"/>)~", ""), {});
@@ -61,7 +64,9 @@ TEST(ResolveMarkers, FindsTheMiddleOfMarkersWithTheirAncestorsTransforms) {
 }
 
 TEST(ResolveMarkers, GivesTheFirstFailureAsTheWholeError) {
-  struct Case { std::string_view tags, drawing, error; };
+  struct Case {
+    std::string_view tags, drawing, error;
+  };
   const Case cases[] = {
       {R"~(<rotate id="h" value="1" pivot="p" center-x="1" center-y="1"/>)~", R"~(<circle id="p" r="1"/>)~",
        "Element 'h' has both pivot and center-x/center-y, use one of them"},
@@ -89,21 +94,24 @@ TEST(ResolveMarkers, NamesTheDrawingsFaultWhenTheSvgLibraryRefusesIt) {
 }
 
 TEST(ResolveMarkers, ReadsTheViewBoxOnlyWhenAnElementNeedsAPoint) {
-  EXPECT_EQ(test::read_outcome(svg(R"~(viewBox="0 0 100")~", R"~(<rotate id="h" value="1" center-x="1" center-y="1"/>)~", "")),
+  EXPECT_EQ(test::read_outcome(
+                svg(R"~(viewBox="0 0 100")~", R"~(<rotate id="h" value="1" center-x="1" center-y="1"/>)~", "")),
             "viewBox must be four numbers, got '0 0 100'");
   EXPECT_EQ(test::read_outcome(svg(R"~(width="10" height="10" viewBox="0,0 10 10")~",
                                    R"~(<rotate id="h" value="1" center-x="1" center-y="1"/>)~", "")),
             "ok");
-  EXPECT_EQ(test::read_outcome(svg(R"~(viewBox="0 0 100")~", R"~(<rotate id="h" value="1"/><sprite id="s" value="1" glyphs="d"/>)~", "")),
+  EXPECT_EQ(test::read_outcome(svg(R"~(viewBox="0 0 100")~",
+                                   R"~(<rotate id="h" value="1"/><sprite id="s" value="1" glyphs="d"/>)~", "")),
             "ok");
 }
 
 TEST(ResolveMarkers, WorksOnTheFaceCutToItsBounds) {
   // The bounds make the drawing 40 x 20 with its viewBox at (10, 20).
   auto parsed = parse_metadata(
-      test::face_with(R"~(<rotate id="h" value="1" center-x="10" center-y="20"/><rotate id="p" value="1" pivot="pin"/>)~",
-                      R"~(<rect id="frame" x="10" y="20" width="40" height="20"/><circle id="pin" cx="30" cy="30" r="1"/>)~",
-                      R"~( bounds='"frame"')~"),
+      test::face_with(
+          R"~(<rotate id="h" value="1" center-x="10" center-y="20"/><rotate id="p" value="1" pivot="pin"/>)~",
+          R"~(<rect id="frame" x="10" y="20" width="40" height="20"/><circle id="pin" cx="30" cy="30" r="1"/>)~",
+          R"~( bounds='"frame"')~"),
       {});
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   EXPECT_EQ(rotate_of(*parsed, "h").center, (Point{0, 0}));

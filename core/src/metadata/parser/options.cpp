@@ -4,9 +4,9 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
+#include "core/src/settings/setting_text.hpp"
 #include "core/src/text/quote_text.hpp"
 #include "core/src/text/white_space.hpp"
-#include "core/src/settings/setting_text.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -60,8 +60,7 @@ std::expected<DeclaredOption, std::string> parse_option_element(svg::xml::Node e
   return DeclaredOption{std::string(*name), std::move(*parsed)};
 }
 
-std::expected<std::vector<DeclaredOption>, std::vector<std::string>> parse_options(
-    const svg::xml::Document& document) {
+std::expected<std::vector<DeclaredOption>, std::vector<std::string>> parse_options(const svg::xml::Document& document) {
   std::vector<DeclaredOption> declared;
   std::vector<std::string> messages;
   for (auto tag = next_metadata_child(document, std::nullopt); tag; tag = next_metadata_child(document, tag)) {

@@ -25,8 +25,7 @@ std::optional<settings::SettingValue> parse_option_value(std::string_view writte
 std::expected<DeclaredOption, std::string> parse_option_element(svg::xml::Node element);
 
 // Every <option> among the tags, in document order, or the messages of all that fail.
-std::expected<std::vector<DeclaredOption>, std::vector<std::string>> parse_options(
-    const svg::xml::Document& document);
+std::expected<std::vector<DeclaredOption>, std::vector<std::string>> parse_options(const svg::xml::Document& document);
 
 // The declared options with the settings put in where they fit; a setting that does
 // not fit is logged as a warning and the face's value kept. A name declared more

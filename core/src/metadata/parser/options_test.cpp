@@ -19,7 +19,10 @@ std::expected<std::vector<DeclaredOption>, std::vector<std::string>> declared_op
 }
 
 TEST(OptionElement, TheFirstRuleThatMatchesGivesTheKind) {
-  struct Case { std::string_view value; SettingValue declared; };
+  struct Case {
+    std::string_view value;
+    SettingValue declared;
+  };
   const Case cases[] = {
       {"true", SettingValue::Boolean(true)},
       {" false ", SettingValue::Boolean(false)},
@@ -28,7 +31,7 @@ TEST(OptionElement, TheFirstRuleThatMatchesGivesTheKind) {
       {" 90 ", SettingValue::Number(90)},
       {"-7", SettingValue::Number(-7)},
       {"99999999999", SettingValue::Choice("99999999999")},  // too large for 32 bits
-      {"850000", SettingValue::Number(850000)},             // a colour needs its '#'
+      {"850000", SettingValue::Number(850000)},              // a colour needs its '#'
       {"on_schedule", SettingValue::Choice("on_schedule")},
       {"\tcalm\n", SettingValue::Choice("calm")},
   };
@@ -42,7 +45,9 @@ TEST(OptionElement, TheFirstRuleThatMatchesGivesTheKind) {
 }
 
 TEST(OptionElement, RefusesWithMessagesThatNameTheOption) {
-  struct Case { std::string_view tag, message; };
+  struct Case {
+    std::string_view tag, message;
+  };
   const Case cases[] = {
       {R"~(<option value="true"/>)~", "<option> has no name"},
       {R"~(<option name=" glass "/>)~", R"~(<option name=" glass "> has no value)~"},
@@ -65,7 +70,8 @@ TEST(OptionElement, RefusesWithMessagesThatNameTheOption) {
 TEST(ParseOptions, GathersEveryFailureInDocumentOrder) {
   auto declared = declared_options(R"~(<option value="1"/><show id="x" value="true"/><option name="b"/>)~");
   ASSERT_FALSE(declared.has_value());
-  EXPECT_EQ(declared.error(), (std::vector<std::string>{"<option> has no name", R"~(<option name="b"> has no value)~"}));
+  EXPECT_EQ(declared.error(),
+            (std::vector<std::string>{"<option> has no name", R"~(<option name="b"> has no value)~"}));
 }
 
 TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
@@ -115,8 +121,7 @@ TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
 }
 
 TEST(ApplySettingsToOptions, TheOptionDeclaredLastWins) {
-  auto declared = declared_options(
-      R"~(<option name="glass" value="true"/><option name="glass" value="false"/>)~");
+  auto declared = declared_options(R"~(<option name="glass" value="true"/><option name="glass" value="false"/>)~");
   ASSERT_TRUE(declared.has_value());
   EXPECT_EQ(apply_settings_to_options(*declared, {}), (settings::Settings{{"glass", SettingValue::Boolean(false)}}));
 }

@@ -1,18 +1,18 @@
 #include "core/src/metadata/parser/parse_metadata.hpp"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/action_tags.hpp"
 #include "core/src/metadata/parser/digital_clock.hpp"
 #include "core/src/metadata/parser/element_order.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
-#include "core/src/text/white_space.hpp"
 #include "core/src/metadata/parser/markers.hpp"
 #include "core/src/metadata/parser/options.hpp"
 #include "core/src/svg/bounds.hpp"
 #include "core/src/text/decimal_text.hpp"
+#include "core/src/text/white_space.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
@@ -37,8 +37,7 @@ std::string shortest_decimal(double number) {
 }
 
 // The root's `size`: percent of the window, compiled with the effective options.
-std::expected<ValueExpression, std::string> read_size(std::string_view written,
-                                                      const settings::Settings& options) {
+std::expected<ValueExpression, std::string> read_size(std::string_view written, const settings::Settings& options) {
   std::string_view text = text::trim_white_space(written);
   if (text.ends_with('%')) text.remove_suffix(1);
   auto size = compile_formula(text, options);
@@ -47,12 +46,12 @@ std::expected<ValueExpression, std::string> read_size(std::string_view written,
   if (!value) return std::unexpected(value.error());
   const std::optional<double> percent = formula_value_as_number(*value);
   if (!percent) {
-    return std::unexpected(fmt::format("size '{}' must give a number of percent, it gives {}", written,
-                                       formula_value_kind_name(*value)));
+    return std::unexpected(
+        fmt::format("size '{}' must give a number of percent, it gives {}", written, formula_value_kind_name(*value)));
   }
   if (!(*percent >= 10 && *percent <= 100)) {
-    log::warn(log_target, "Size {}% at midnight is taken as the nearest of {}% and {}%",
-              shortest_decimal(*percent), 10, 100);
+    log::warn(log_target, "Size {}% at midnight is taken as the nearest of {}% and {}%", shortest_decimal(*percent), 10,
+              100);
   }
   return std::move(*size);
 }
@@ -66,8 +65,8 @@ std::expected<svg::BoundsRect, std::string> read_bounds(std::string_view written
   if (!value) return std::unexpected(fmt::format("'{}' must not follow the time", written));
   auto id = value->text();
   if (!id) {
-    return std::unexpected(fmt::format("'{}' must give the id of a <rect>, it gives {}", written,
-                                       formula_value_kind_name(*value)));
+    return std::unexpected(
+        fmt::format("'{}' must give the id of a <rect>, it gives {}", written, formula_value_kind_name(*value)));
   }
   return svg::read_bounds_rect(svg_text, *id);
 }

@@ -15,7 +15,6 @@ namespace quillmere_core::metadata {
 
 inline constexpr std::string_view metadata_report_heading = "Errors in the clock metadata:";
 
-std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_text,
-                                                         const settings::Settings& settings);
+std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_text, const settings::Settings& settings);
 
 }  // namespace quillmere_core::metadata

@@ -22,7 +22,8 @@ std::string benchmark_face() {
           R"~(<tint id="dial" from="#850000" value="$dial"/><fill id="backdrop" value="darken($dial, 0.4)"/>)~"
           R"~(<show id="ampm" value="$hour ge 12"/>)~";
   for (int i = 0; i < 10; ++i) {
-    tags += fmt::format(R"~(<rotate id="hand{0}" value="($minute * 60 + $second) * 0.1 + {0}" center-x="0.5" center-y="{0}"/>)~", i);
+    tags += fmt::format(
+        R"~(<rotate id="hand{0}" value="($minute * 60 + $second) * 0.1 + {0}" center-x="0.5" center-y="{0}"/>)~", i);
   }
   for (int i = 0; i < 5; ++i) {
     tags += fmt::format(R"~(<orbit id="moon{0}" value="$second * 6 + {0}" anchor="moon{0}_at"/>)~", i);
@@ -34,8 +35,10 @@ std::string benchmark_face() {
   }
 
   // The drawing, in reverse of the tags' order so that sorting has work to do.
-  drawing += R"~(<defs><radialGradient id="shine"><stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#850000"/></radialGradient></defs>)~";
-  drawing += R"~(<rect id="backdrop" x="-185" y="-185" width="370" height="370"/><g id="dial"><circle r="170" fill="url(#shine)"/></g>)~";
+  drawing +=
+      R"~(<defs><radialGradient id="shine"><stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#850000"/></radialGradient></defs>)~";
+  drawing +=
+      R"~(<rect id="backdrop" x="-185" y="-185" width="370" height="370"/><g id="dial"><circle r="170" fill="url(#shine)"/></g>)~";
   for (int i = 9; i >= 0; --i) {
     drawing += fmt::format(R"~(<circle id="ball{0}_at" cx="{1}" cy="-150" r="6" fill="none"/>)~", i, i * 30 - 135);
     for (int frame = 0; frame <= 10; ++frame) {

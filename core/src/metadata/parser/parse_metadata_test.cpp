@@ -45,7 +45,8 @@ TEST(ParseMetadata, TheBackgroundIsTheEffectiveOptionWhenItIsAColour) {
       {"", SettingValue::Choice("x"), std::nullopt},
   };
   for (const Case& c : cases) {
-    std::string tags = c.option.empty() ? "" : R"~(<option name="backgroundcolor" value=")~" + std::string(c.option) + R"~("/>)~";
+    std::string tags =
+        c.option.empty() ? "" : R"~(<option name="backgroundcolor" value=")~" + std::string(c.option) + R"~("/>)~";
     settings::Settings user;
     if (c.setting) settings::insert_setting(user, "backgroundcolor", *c.setting);
     auto parsed = parse_metadata(face_with(tags), user);
@@ -55,7 +56,8 @@ TEST(ParseMetadata, TheBackgroundIsTheEffectiveOptionWhenItIsAColour) {
 }
 
 TEST(ParseMetadata, ReadsTheRootAttributesOfTheFirstQuillmereAndTheTagsOfAll) {
-  std::string text = R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg" viewBox="0 0 10 10">
+  std::string text =
+      R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg" viewBox="0 0 10 10">
       <metadata><svg:quillmere size="50"><svg:rotate id="b" value="1"/></svg:quillmere></metadata>
       <quillmere size="nonsense" bounds="nonsense"><rotate id="a" value="2"/></quillmere>
       <g id="a"/><g id="b"/></svg>)~";
@@ -68,7 +70,9 @@ TEST(ParseMetadata, ReadsTheRootAttributesOfTheFirstQuillmereAndTheTagsOfAll) {
 }
 
 TEST(ParseMetadata, SizeIsAFormulaOfPercent) {
-  struct Case { std::string_view size, outcome; };
+  struct Case {
+    std::string_view size, outcome;
+  };
   const Case cases[] = {
       {"90", "ok"},
       {" 90% ", "ok"},
@@ -82,9 +86,9 @@ TEST(ParseMetadata, SizeIsAFormulaOfPercent) {
       {"90%%", "size: formula '90%' "},
   };
   for (const Case& c : cases) {
-    std::string outcome = read_outcome(face_with(
-        R"~(<option name="glass" value="true"/><option name="size" value="90"/>)~", "",
-        R"~( size=")~" + std::string(c.size) + R"~(")~"));
+    std::string outcome =
+        read_outcome(face_with(R"~(<option name="glass" value="true"/><option name="size" value="90"/>)~", "",
+                               R"~( size=")~" + std::string(c.size) + R"~(")~"));
     if (c.outcome != "ok") {
       std::string expected = "Errors in the clock metadata:\n" + std::string(c.outcome);
       EXPECT_EQ(outcome.substr(0, expected.size()), expected) << c.size;
@@ -95,7 +99,9 @@ TEST(ParseMetadata, SizeIsAFormulaOfPercent) {
 }
 
 TEST(ParseMetadata, ASizeOutsideTenToHundredPercentIsTakenWithAWarning) {
-  struct Case { std::string_view size, warning; };
+  struct Case {
+    std::string_view size, warning;
+  };
   const Case cases[] = {
       {"120%", "Size 120% at midnight is taken as the nearest of 10% and 100%"},
       {"5", "Size 5% at midnight is taken as the nearest of 10% and 100%"},
@@ -125,11 +131,14 @@ TEST(ParseMetadata, ASizeOutsideTenToHundredPercentIsTakenWithAWarning) {
 
 TEST(ParseMetadata, BoundsNameARectWithoutFollowingTheTime) {
   const std::string drawing = R"~(<rect id="frame" x="10" y="20" width="30" height="40"/><circle id="dot" r="1"/>)~";
-  struct Case { std::string_view bounds, outcome; };
+  struct Case {
+    std::string_view bounds, outcome;
+  };
   const Case cases[] = {
       {"&quot;frame&quot;", "ok"},
       {"$hour", "bounds: '$hour' must not follow the time"},
-      {"if($second lt 30, &quot;frame&quot;, &quot;frame&quot;)", "bounds: 'if($second lt 30, \"frame\", \"frame\")' must not follow the time"},
+      {"if($second lt 30, &quot;frame&quot;, &quot;frame&quot;)",
+       "bounds: 'if($second lt 30, \"frame\", \"frame\")' must not follow the time"},
       {"1", "bounds: '1' must give the id of a <rect>, it gives a number"},
       {"$glass", "bounds: '$glass' must give the id of a <rect>, it gives true or false"},
       {"&quot;nope&quot;", "bounds: bounds \"nope\": there is no element with this id"},
@@ -153,8 +162,8 @@ TEST(ParseMetadata, BoundsNameARectWithoutFollowingTheTime) {
 }
 
 TEST(ParseMetadata, ReportsTheRootAttributesFirstThenTheTagsInDocumentOrder) {
-  std::string text = face_with(R"~(<option name="glass" value="true"/><rotate id="hand"/><show id="x" value="1"/>)~", "",
-                               R"~( bounds="$hour" size="$glass")~");
+  std::string text = face_with(R"~(<option name="glass" value="true"/><rotate id="hand"/><show id="x" value="1"/>)~",
+                               "", R"~( bounds="$hour" size="$glass")~");
   EXPECT_EQ(read_outcome(text),
             "Errors in the clock metadata:\n"
             "size: size '$glass' must give a number of percent, it gives true or false\n"
@@ -164,8 +173,8 @@ TEST(ParseMetadata, ReportsTheRootAttributesFirstThenTheTagsInDocumentOrder) {
 }
 
 TEST(ParseMetadata, AnOptionErrorIsReportedAloneAndStopsTheRead) {
-  std::string text = face_with(R"~(<rotate id="hand"/><option name="a" value="Red"/><option value="1"/>)~", "",
-                               R"~( size="$glass")~");
+  std::string text =
+      face_with(R"~(<rotate id="hand"/><option name="a" value="Red"/><option value="1"/>)~", "", R"~( size="$glass")~");
   EXPECT_EQ(read_outcome(text),
             "Errors in the clock metadata:\n"
             "<option name=\"a\">: value \"Red\" must be true, false, #rrggbb, a whole number or a word\n"
@@ -180,7 +189,8 @@ TEST(ParseMetadata, AnXmlErrorIsTheWholeResult) {
 TEST(ParseMetadata, CompilesFormulasWithTheEffectiveOptions) {
   // The setting replaces the face's "true", so the formula sees false.
   settings::Settings user{{"glass", SettingValue::Boolean(false)}};
-  auto parsed = parse_metadata(face_with(R"~(<option name="glass" value="true"/><show id="g" value="$glass"/>)~"), user);
+  auto parsed =
+      parse_metadata(face_with(R"~(<option name="glass" value="true"/><show id="g" value="$glass"/>)~"), user);
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
   ASSERT_EQ(parsed->actions.size(), 1u);
   auto value = evaluate_formula(parsed->actions[0].value, std::nullopt);

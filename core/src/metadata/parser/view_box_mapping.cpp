@@ -1,7 +1,7 @@
 #include "core/src/metadata/parser/view_box_mapping.hpp"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "core/src/text/decimal_text.hpp"
 #include "core/src/text/white_space.hpp"
@@ -18,8 +18,8 @@ std::optional<std::vector<float>> parse_number_list_item(std::string_view text) 
   return numbers;
 }
 
-std::expected<ViewBoxMapping, std::string> view_box_mapping(std::optional<std::string_view> view_box,
-                                                            float width, float height) {
+std::expected<ViewBoxMapping, std::string> view_box_mapping(std::optional<std::string_view> view_box, float width,
+                                                            float height) {
   if (!view_box) return ViewBoxMapping{};
   std::optional<std::vector<float>> numbers = parse_number_list_item(*view_box);
   if (!numbers || numbers->size() != 4) {

@@ -26,7 +26,7 @@ std::optional<std::vector<float>> parse_number_list_item(std::string_view text);
 
 // The centred, uniform fit of the viewBox into the drawing size W x H; the identity
 // without a viewBox. Anything but four numbers is refused with its message.
-std::expected<ViewBoxMapping, std::string> view_box_mapping(std::optional<std::string_view> view_box,
-                                                            float width, float height);
+std::expected<ViewBoxMapping, std::string> view_box_mapping(std::optional<std::string_view> view_box, float width,
+                                                            float height);
 
 }  // namespace quillmere_core::metadata

@@ -29,17 +29,10 @@ std::string escape_message_text(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -47,8 +40,7 @@ std::string escape_message_text(std::string_view text) {
 
 namespace {
 
-void append_text_element(std::string& out, float x, float y, float size, std::string_view fill,
-                         std::string_view text) {
+void append_text_element(std::string& out, float x, float y, float size, std::string_view fill, std::string_view text) {
   using text::format_float_positional;
   out += fmt::format(R"(<text x="{}" y="{}" font-size="{}" fill="{}">{}</text>)", format_float_positional(x),
                      format_float_positional(y), format_float_positional(size), fill, escape_message_text(text));

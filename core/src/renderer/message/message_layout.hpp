@@ -13,12 +13,12 @@ namespace quillmere_core::renderer::message {
 
 // All in page pixels, computed in 32-bit floats.
 struct MessageLayout {
-  float logo_side = 0;  // g = 0.2 × min(w, h)
-  float logo_left = 0;  // (w − g) / 2
-  float logo_top = 0;   // h / 2 − g: the logo's bottom edge on the middle
-  float em = 0;         // e = max(0.032 × h, 12): the title's font size
-  float center_x = 0;   // w / 2
-  float title_y = 0;    // the title's baseline, 2.2 e below the middle
+  float logo_side = 0;         // g = 0.2 × min(w, h)
+  float logo_left = 0;         // (w − g) / 2
+  float logo_top = 0;          // h / 2 − g: the logo's bottom edge on the middle
+  float em = 0;                // e = max(0.032 × h, 12): the title's font size
+  float center_x = 0;          // w / 2
+  float title_y = 0;           // the title's baseline, 2.2 e below the middle
   std::vector<float> line_ys;  // the lines' baselines, 1.05 e apart
 };
 

@@ -102,7 +102,8 @@ TEST(MessagePage, DrawsTheLogoAboveTheTitleAndLinesOnBlack) {
   EXPECT_LE(logo.right, static_cast<int>(layout.logo_left + layout.logo_side) + 1);
   EXPECT_EQ(page.band(0, static_cast<std::uint32_t>(layout.logo_top) - 1).brightest, 0u);
   // The title in its light grey above its baseline, each line in its darker grey.
-  auto title = page.band(static_cast<std::uint32_t>(layout.title_y - layout.em), static_cast<std::uint32_t>(layout.title_y));
+  auto title =
+      page.band(static_cast<std::uint32_t>(layout.title_y - layout.em), static_cast<std::uint32_t>(layout.title_y));
   EXPECT_EQ(title.brightest, 0xe0u);
   EXPECT_LT(title.left, 640);
   EXPECT_GT(title.right, 640);
@@ -117,7 +118,8 @@ TEST(MessagePage, ShowsMarkupAndAmpersandsAsTyped) {
     log::LogCapture capture;
     Page page(640, 400, title);
     auto layout = layout_message_page(640, 400, lines.size());
-    auto band = page.band(static_cast<std::uint32_t>(layout.title_y - layout.em), static_cast<std::uint32_t>(layout.title_y));
+    auto band =
+        page.band(static_cast<std::uint32_t>(layout.title_y - layout.em), static_cast<std::uint32_t>(layout.title_y));
     EXPECT_EQ(band.brightest, 0xe0u) << title;
     for (const auto& line : capture.lines()) EXPECT_NE(line.level, log::Level::Warn) << title << ": " << line.message;
   }

@@ -68,15 +68,15 @@ MessageReceiver<LayerPixmaps> spawn_full_size_background(std::vector<std::option
   return std::move(receiver);
 }
 
-MessageReceiver<PreparationResult> spawn_style_preparation(LayeredFace face, PixelSize window_size,
-                                                           float size_factor, const GpuShared& gpu) {
+MessageReceiver<PreparationResult> spawn_style_preparation(LayeredFace face, PixelSize window_size, float size_factor,
+                                                           const GpuShared& gpu) {
   auto [sender, receiver] = make_one_message_channel<PreparationResult>();
   // `gpu` is captured as a copy of its own (not const), so that the body takes
   // it over: nothing of the device may stay with the thread after its body.
-  start_detached_worker([sender = std::move(sender), face = std::move(face), window_size, size_factor,
-                         gpu = GpuShared(gpu)]() mutable {
-    run_style_preparation(std::move(sender), std::move(face), window_size, size_factor, std::move(gpu));
-  });
+  start_detached_worker(
+      [sender = std::move(sender), face = std::move(face), window_size, size_factor, gpu = GpuShared(gpu)]() mutable {
+        run_style_preparation(std::move(sender), std::move(face), window_size, size_factor, std::move(gpu));
+      });
   return std::move(receiver);
 }
 

@@ -18,8 +18,7 @@ void scissor_to(gpu::RenderPass& pass, const WindowRect& rect, PixelSize window)
 
 void record_clock_pass(gpu::CommandEncoder& encoder, const gpu::TextureView& target, const PipelineSet& pipelines,
                        const gpu::Color& clear, const std::vector<std::optional<LayerTexture>>& layers,
-                       ElementRenderers& elements, const timing::ClockTime& time,
-                       const ClockPassPlacement& placement) {
+                       ElementRenderers& elements, const timing::ClockTime& time, const ClockPassPlacement& placement) {
   gpu::RenderPassColorAttachment attachment;
   attachment.view = target;
   attachment.load_op = gpu::LoadOp::Clear;

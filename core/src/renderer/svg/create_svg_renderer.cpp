@@ -50,8 +50,7 @@ std::expected<PendingSvgRenderer, RendererError> create_svg_renderer(std::string
   if (options.device_errors) device->set_error_callback(options.device_errors);
 
   quillmere_platform::window::InnerSize inner = window->inner_size();
-  auto configuration =
-      choose_surface_configuration(surface->get_capabilities(*adapter), {inner.width, inner.height});
+  auto configuration = choose_surface_configuration(surface->get_capabilities(*adapter), {inner.width, inner.height});
   if (!configuration) {
     return std::unexpected(RendererError::no_gpu("Failed to create surface: " + configuration.error()));
   }

@@ -105,18 +105,18 @@ class PendingTest : public GpuTest {
   std::unique_ptr<PendingSvgRenderer> make_pending(const std::string& face, PixelSize size) {
     auto start = start_face(face, {}, *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0));
     EXPECT_TRUE(start.has_value());
-    GpuShared shared{gpu.device, gpu.queue,
-                     std::make_shared<const PipelineSet>(
-                         create_pipeline_set(gpu.device, gpu::TextureFormat::Bgra8Unorm))};
+    GpuShared shared{
+        gpu.device, gpu.queue,
+        std::make_shared<const PipelineSet>(create_pipeline_set(gpu.device, gpu::TextureFormat::Bgra8Unorm))};
     gpu::SurfaceConfiguration configuration;
     configuration.format = gpu::TextureFormat::Bgra8Unorm;
     configuration.width = size.width;
     configuration.height = size.height;
     target->configure(gpu.device, configuration);
     LoadingIndicator loading{std::nullopt, size, shared, target, std::chrono::steady_clock::now()};
-    return std::make_unique<PendingSvgRenderer>(PendingSvgRenderer::Parts{
-        std::move(start->style), std::move(start->face), start->clear_color, shared, target, configuration,
-        timing::Stopwatch("Startup"), std::move(loading)});
+    return std::make_unique<PendingSvgRenderer>(
+        PendingSvgRenderer::Parts{std::move(start->style), std::move(start->face), start->clear_color, shared, target,
+                                  configuration, timing::Stopwatch("Startup"), std::move(loading)});
   }
 
   // Polls as the View does until the preview has arrived or failed.
@@ -210,7 +210,8 @@ TEST_F(PendingTest, AResizeOverTheMemoryBudgetFailsThePreview) {
     drawing += "<g id=\"h" + std::to_string(i) + "\"><rect width=\"9\" height=\"9\"/></g><circle r=\"2\"/>";
   }
   auto pending = make_pending(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
-                              "<metadata><quillmere size=\"100\">" + tags + "</quillmere></metadata>" + drawing + "</svg>",
+                              "<metadata><quillmere size=\"100\">" +
+                                  tags + "</quillmere></metadata>" + drawing + "</svg>",
                               {200, 200});
   pending->resize_pending(3000, 3000);
   PreviewOutcome outcome = pending->poll_preview();

@@ -9,8 +9,9 @@ namespace quillmere_core::renderer::svg {
 namespace gpu = quillmere_platform::gpu;
 
 CrossfadePipeline create_crossfade_pipeline(const gpu::Device& device, gpu::TextureFormat format) {
-  gpu::ShaderModule shader = create_shader(device, "Crossfade Shader", quillmere_embedded::svg_crossfade_shader_vertex(),
-                      quillmere_embedded::svg_crossfade_shader_fragment());
+  gpu::ShaderModule shader =
+      create_shader(device, "Crossfade Shader", quillmere_embedded::svg_crossfade_shader_vertex(),
+                    quillmere_embedded::svg_crossfade_shader_fragment());
   gpu::BindGroupLayoutEntry old_frame;
   old_frame.binding = 0;
   old_frame.visibility = gpu::ShaderStage::Fragment;

@@ -13,7 +13,7 @@ namespace gpu = quillmere_platform::gpu;
 
 DimPass create_dim_pipeline(const gpu::Device& device, const gpu::SurfaceConfiguration& configuration) {
   gpu::ShaderModule shader = create_shader(device, "Dim Shader", quillmere_embedded::svg_dim_shader_vertex(),
-                      quillmere_embedded::svg_dim_shader_fragment());
+                                           quillmere_embedded::svg_dim_shader_fragment());
   gpu::PipelineLayout layout = device.create_pipeline_layout({"Dim Pipeline Layout", {}});
   gpu::BlendState blend{{gpu::BlendFactor::Zero, gpu::BlendFactor::Constant, gpu::BlendOperation::Add},
                         {gpu::BlendFactor::Zero, gpu::BlendFactor::One, gpu::BlendOperation::Add}};

@@ -7,7 +7,7 @@ namespace quillmere_core::renderer::svg {
 // What darkens the finished frame while the brightness is below 1.
 struct DimPass {
   quillmere_platform::gpu::RenderPipeline dim_pipeline;  // "Dim Pipeline"
-  bool is_srgb = false;  // the surface's format is an sRGB format
+  bool is_srgb = false;                                  // the surface's format is an sRGB format
 };
 
 // "Dim Pipeline": no bind groups or vertex buffers, one target in the surface's

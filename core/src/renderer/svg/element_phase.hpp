@@ -30,10 +30,10 @@
 namespace quillmere_core::renderer::svg {
 
 struct ElementPhase {
-  std::string svg;  // the (recoloured) face text
-  std::deque<element::GlyphRender> glyph_queue;     // filled by the parse step
-  std::deque<metadata::ClockElement> element_queue;  // in document order
-  ElementRenderers renderers;                        // in the order they were prepared
+  std::string svg;                                      // the (recoloured) face text
+  std::deque<element::GlyphRender> glyph_queue;         // filled by the parse step
+  std::deque<metadata::ClockElement> element_queue;     // in document order
+  ElementRenderers renderers;                           // in the order they were prepared
   std::optional<quillmere_core::svg::RenderTree> tree;  // absent until the parse step
   PixelSize window_size;
   PixelSize target_size;

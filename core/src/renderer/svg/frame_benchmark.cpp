@@ -81,10 +81,10 @@ Figures measure(int frames, const std::function<void()>& frame, const std::funct
 
 void report(const char* where, Figures floor, Figures quads) {
   double floor_ms = floor.wall / floor.frames * 1e3, quads_ms = quads.wall / quads.frames * 1e3;
-  std::printf("%-10s floor (1 cleared pass):     %8.3f ms/frame  %7.4f CPU s/frame  %6.1f frames/s\n", where,
-              floor_ms, floor.cpu / floor.frames, 1e3 / floor_ms);
-  std::printf("%-10s 12 textured quads:          %8.3f ms/frame  %7.4f CPU s/frame  %6.1f frames/s\n", where,
-              quads_ms, quads.cpu / quads.frames, 1e3 / quads_ms);
+  std::printf("%-10s floor (1 cleared pass):     %8.3f ms/frame  %7.4f CPU s/frame  %6.1f frames/s\n", where, floor_ms,
+              floor.cpu / floor.frames, 1e3 / floor_ms);
+  std::printf("%-10s 12 textured quads:          %8.3f ms/frame  %7.4f CPU s/frame  %6.1f frames/s\n", where, quads_ms,
+              quads.cpu / quads.frames, 1e3 / quads_ms);
   std::printf("%-10s ratio quads / floor:        %8.2f (wall)     %7.2f (CPU)\n", where, quads_ms / floor_ms,
               (quads.cpu / quads.frames) / (floor.cpu / floor.frames));
 }
@@ -99,8 +99,10 @@ void side_by_side(const char* where, int frames, int rounds, const std::function
   drain();
   Figures floor, quads;
   for (int r = 0; r < rounds; ++r) {
-    Figures a = measure(frames, [&] { frame(false); }, drain);
-    Figures b = measure(frames, [&] { frame(true); }, drain);
+    Figures a = measure(
+        frames, [&] { frame(false); }, drain);
+    Figures b = measure(
+        frames, [&] { frame(true); }, drain);
     floor = {floor.wall + a.wall, floor.cpu + a.cpu, floor.frames + a.frames};
     quads = {quads.wall + b.wall, quads.cpu + b.cpu, quads.frames + b.frames};
   }
@@ -190,27 +192,33 @@ int main(int argc, char** argv) {
   d.usage = gpu::TextureUsage::RenderAttachment;
   gpu::TextureView offscreen = device->create_texture(d).create_view();
   auto drain = [&] { scene.queue.wait_idle(); };
-  side_by_side("offscreen", frames, rounds, [&](bool quads) {
-    gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
-    quads ? scene.quads(offscreen, encoder) : scene.floor(offscreen, encoder);
-    scene.queue.submit(encoder.finish());
-  }, drain);
+  side_by_side(
+      "offscreen", frames, rounds,
+      [&](bool quads) {
+        gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
+        quads ? scene.quads(offscreen, encoder) : scene.floor(offscreen, encoder);
+        scene.queue.submit(encoder.finish());
+      },
+      drain);
 
   if (surface) {
     bool lost = false;
-    side_by_side("presented", frames, rounds, [&](bool quads) {
-      auto frame = surface->get_current_texture();
-      if (!frame) {
-        lost = true;
-        surface->configure(*device, configuration);
-        return;
-      }
-      gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
-      gpu::TextureView view = frame->texture.create_view();
-      quads ? scene.quads(view, encoder) : scene.floor(view, encoder);
-      scene.queue.submit(encoder.finish());
-      frame->present();
-    }, drain);
+    side_by_side(
+        "presented", frames, rounds,
+        [&](bool quads) {
+          auto frame = surface->get_current_texture();
+          if (!frame) {
+            lost = true;
+            surface->configure(*device, configuration);
+            return;
+          }
+          gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
+          gpu::TextureView view = frame->texture.create_view();
+          quads ? scene.quads(view, encoder) : scene.floor(view, encoder);
+          scene.queue.submit(encoder.finish());
+          frame->present();
+        },
+        drain);
     if (lost) std::printf("(some surface textures could not be acquired; those frames were skipped)\n");
   } else {
     std::printf("presented: no X server or window here, offscreen figures only\n");

@@ -22,8 +22,8 @@ std::vector<metadata::ClockElement> keep_dynamic_records(const std::vector<metad
                                                          const std::vector<std::string>& hidden);
 
 struct CutLists {
-  std::vector<std::string> remove_ids;       // every element's ids, then the hidden ones
-  std::vector<std::string> remove_prefixes;  // every Sprite's frame prefix
+  std::vector<std::string> remove_ids;                    // every element's ids, then the hidden ones
+  std::vector<std::string> remove_prefixes;               // every Sprite's frame prefix
   std::vector<quillmere_core::svg::CutPoint> cut_points;  // one per element that is not hidden
 };
 

@@ -50,8 +50,8 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
   if (!recolored) return std::move(recolored.error());
 
   const CutLists lists = cut_lists(metadata.elements, applied.hidden);
-  auto layers = quillmere_core::svg::split_into_layers_within(*recolored, lists.remove_ids, lists.remove_prefixes,
-                                                              lists.cut_points, quillmere_core::svg::max_layer_text_bytes);
+  auto layers = quillmere_core::svg::split_into_layers_within(
+      *recolored, lists.remove_ids, lists.remove_prefixes, lists.cut_points, quillmere_core::svg::max_layer_text_bytes);
   if (!layers && layers.error().failure == quillmere_core::svg::CutFailure::TooLarge) {
     return std::move(layers.error().message);  // a look too large to cut is refused, not drawn whole
   }
@@ -62,8 +62,8 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
     layers->resize(lists.cut_points.size() + 1);
   }
 
-  return LayeredFace{std::move(*recolored), std::move(*layers),
-                     keep_dynamic_records(metadata.elements, applied.hidden), fade, size_factor};
+  return LayeredFace{std::move(*recolored), std::move(*layers), keep_dynamic_records(metadata.elements, applied.hidden),
+                     fade, size_factor};
 }
 
 PixelSize fit_canvas(const std::vector<std::optional<std::string>>& layers, PixelSize target) {

@@ -64,9 +64,9 @@ TEST(BuildLayers, FaceWithoutStyleActionsGivesOneLookAndThenNoChange) {
 }
 
 TEST(BuildLayers, StyleThatDoesNotFollowTheTimeIsNotEvaluatedAgain) {
-  StyleState state = state_of(metadata::test::face_with(
-      R"~(<option name="glass" value="false"/><show id="glass" value="$glass"/>)~",
-      R"~(<rect id="glass" width="10" height="10"/>)~"));
+  StyleState state =
+      state_of(metadata::test::face_with(R"~(<option name="glass" value="false"/><show id="glass" value="$glass"/>)~",
+                                         R"~(<rect id="glass" width="10" height="10"/>)~"));
   new_look(build_layers(state, at(10, 0)));
   // Values that the formula would never give: any evaluation would see a change.
   state.last_values = std::vector<std::optional<metadata::FormulaValue>>{metadata::FormulaValue::boolean(true)};
@@ -79,14 +79,14 @@ TEST(BuildLayers, StyleThatDoesNotFollowTheTimeIsNotEvaluatedAgain) {
 
 // A hand with a pivot marker between a static dial below and a static rim above.
 std::string second_hand_face(bool seconds) {
-  return metadata::test::face_with(
-      std::string(R"~(<option name="seconds" value=")~") + (seconds ? "true" : "false") + R"~("/>)~" +
-          R"~(<rotate id="second_hand" value="$second * 6" pivot="second_pivot"/>)~"
-          R"~(<show id="second_hand" value="$seconds"/>)~",
-      R"~(<rect id="dial" width="100" height="100"/>)~"
-      R"~(<g id="second_hand"><rect x="49" y="10" width="2" height="40"/></g>)~"
-      R"~(<circle id="second_pivot" cx="50" cy="50" r="1"/>)~"
-      R"~(<circle id="rim" cx="50" cy="50" r="48" fill="none" stroke="#000"/>)~");
+  return metadata::test::face_with(std::string(R"~(<option name="seconds" value=")~") + (seconds ? "true" : "false") +
+                                       R"~("/>)~" +
+                                       R"~(<rotate id="second_hand" value="$second * 6" pivot="second_pivot"/>)~"
+                                       R"~(<show id="second_hand" value="$seconds"/>)~",
+                                   R"~(<rect id="dial" width="100" height="100"/>)~"
+                                   R"~(<g id="second_hand"><rect x="49" y="10" width="2" height="40"/></g>)~"
+                                   R"~(<circle id="second_pivot" cx="50" cy="50" r="1"/>)~"
+                                   R"~(<circle id="rim" cx="50" cy="50" r="48" fill="none" stroke="#000"/>)~");
 }
 
 TEST(BuildLayers, HiddenHandIsCutOutAndHasNoElementOrLayer) {
@@ -117,8 +117,8 @@ TEST(BuildLayers, HiddenStaticGroupLeavesEveryLayerAndKeepsTheElements) {
   const std::string rotate = R"~(<rotate id="hand" value="$minute * 6"/>)~";
   StyleState plain_state = state_of(metadata::test::face_with(rotate, drawing));
   LayeredFace plain = new_look(build_layers(plain_state, at(10, 0)));
-  StyleState hiding_state = state_of(metadata::test::face_with(
-      rotate + R"~(<show id="deco logo" value="false"/>)~", drawing));
+  StyleState hiding_state =
+      state_of(metadata::test::face_with(rotate + R"~(<show id="deco logo" value="false"/>)~", drawing));
   LayeredFace hiding = new_look(build_layers(hiding_state, at(10, 0)));
 
   EXPECT_EQ(element_ids(hiding), element_ids(plain));
@@ -149,10 +149,9 @@ TEST(BuildLayers, TintThatChangesEveryMinuteGivesOneLookPerMinuteWithItsFade) {
 TEST(BuildLayers, FadeIsTheLongestAmongTheActionsThatChanged) {
   // Each action changes colour at its own minute: "a" with 300 ms at minute 1,
   // "b" with 800 ms at minute 2, "c" without a fade at minute 3.
-  const std::string tags =
-      R"~(<tint id="a" from="#000000" value="if($minute ge 1, #ffffff, #000000)" fade="300"/>)~"
-      R"~(<tint id="b" from="#000000" value="if($minute ge 2, #ffffff, #000000)" fade="800"/>)~"
-      R"~(<tint id="c" from="#000000" value="if($minute ge 3, #ffffff, #000000)"/>)~";
+  const std::string tags = R"~(<tint id="a" from="#000000" value="if($minute ge 1, #ffffff, #000000)" fade="300"/>)~"
+                           R"~(<tint id="b" from="#000000" value="if($minute ge 2, #ffffff, #000000)" fade="800"/>)~"
+                           R"~(<tint id="c" from="#000000" value="if($minute ge 3, #ffffff, #000000)"/>)~";
   const std::string drawing = R"~(<rect id="a" width="10" height="10"/><rect id="b" width="10" height="10"/>)~"
                               R"~(<rect id="c" width="10" height="10"/>)~";
   struct Case {
@@ -175,9 +174,9 @@ TEST(BuildLayers, FadeIsTheLongestAmongTheActionsThatChanged) {
 }
 
 TEST(BuildLayers, SizeChangeAloneGivesANewLook) {
-  StyleState state = state_of(metadata::test::face_with(
-      R"~(<show id="dial" value="true"/>)~", R"~(<rect id="dial" width="100" height="100"/>)~",
-      R"~( size="if($minute lt 30, 90, 80)")~"));
+  StyleState state = state_of(metadata::test::face_with(R"~(<show id="dial" value="true"/>)~",
+                                                        R"~(<rect id="dial" width="100" height="100"/>)~",
+                                                        R"~( size="if($minute lt 30, 90, 80)")~"));
   EXPECT_EQ(new_look(build_layers(state, at(10, 0))).size_factor, 0.9f);
   EXPECT_TRUE(no_change(build_layers(state, at(10, 29))));
   LayeredFace smaller = new_look(build_layers(state, at(10, 30)));
@@ -187,8 +186,8 @@ TEST(BuildLayers, SizeChangeAloneGivesANewLook) {
 }
 
 TEST(BuildLayers, SizeFormulaGivingNaNIsNotANewLookAtEveryCall) {
-  StyleState state = state_of(metadata::test::face_with(
-      "", R"~(<rect id="dial" width="100" height="100"/>)~", R"~( size="if($minute lt 99, &quot;nan&quot;, 50)")~"));
+  StyleState state = state_of(metadata::test::face_with("", R"~(<rect id="dial" width="100" height="100"/>)~",
+                                                        R"~( size="if($minute lt 99, &quot;nan&quot;, 50)")~"));
   EXPECT_TRUE(std::isnan(new_look(build_layers(state, at(10, 0))).size_factor));
   EXPECT_TRUE(no_change(build_layers(state, at(10, 1))));
 }
@@ -196,9 +195,9 @@ TEST(BuildLayers, SizeFormulaGivingNaNIsNotANewLookAtEveryCall) {
 TEST(BuildLayers, ActionWithoutAValueCountsAsChangedAndDoesNothing) {
   // At minute 1 the formula gives a number, which is no colour: the tint has no
   // value, so the dial keeps the colour it is drawn in.
-  StyleState state = state_of(metadata::test::face_with(
-      R"~(<tint id="dial" from="#850000" value="if($minute lt 1, #005500, 7)" fade="250"/>)~",
-      R"~(<rect id="dial" width="100" height="100" fill="#850000"/>)~"));
+  StyleState state = state_of(
+      metadata::test::face_with(R"~(<tint id="dial" from="#850000" value="if($minute lt 1, #005500, 7)" fade="250"/>)~",
+                                R"~(<rect id="dial" width="100" height="100" fill="#850000"/>)~"));
   EXPECT_FALSE(any_layer_holds(new_look(build_layers(state, at(10, 0))), R"~(fill="#850000")~"));
   LayeredFace without_value = new_look(build_layers(state, at(10, 1)));
   EXPECT_EQ(without_value.fade, FadeDuration(250));
@@ -207,11 +206,11 @@ TEST(BuildLayers, ActionWithoutAValueCountsAsChangedAndDoesNothing) {
 }
 
 TEST(BuildLayers, RecolourFailureIsTheResultAndIsNotRetriedForTheSameValues) {
-  const std::string face = metadata::test::face_with(
-      R"~(<fill id="dial" value="if($minute lt 30, #005500, #000055)"/>)~",
-      R"~(<rect id="dial" width="100" height="100"/>)~");
+  const std::string face =
+      metadata::test::face_with(R"~(<fill id="dial" value="if($minute lt 30, #005500, #000055)"/>)~",
+                                R"~(<rect id="dial" width="100" height="100"/>)~");
   StyleState state = state_of(face);
-  state.svg = "<svg><rect id='dial'"; // the face text no longer parses
+  state.svg = "<svg><rect id='dial'";  // the face text no longer parses
   auto outcome = build_layers(state, at(10, 0));
   ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
   EXPECT_THAT(std::get<std::string>(outcome), testing::HasSubstr("Failed to parse SVG"));
@@ -262,14 +261,17 @@ metadata::ClockElement rotate(std::string id, std::optional<std::string> pivot, 
 metadata::ClockElement sprite(std::string id, std::string frames, std::optional<std::string> marker) {
   metadata::Sprite transform;
   transform.frames = std::move(frames);
-  if (marker) transform.glyphs = metadata::GlyphPlacement{transform.frames, std::move(*marker), std::nullopt, std::nullopt};
+  if (marker)
+    transform.glyphs = metadata::GlyphPlacement{transform.frames, std::move(*marker), std::nullopt, std::nullopt};
   return {std::move(id), transform};
 }
 
 TEST(LayerCut, ElementsGiveTheirIdsAndMarkersToRemoveAndOneCutPointEach) {
   const std::vector<metadata::ClockElement> elements = {
-      rotate("hand", "pivot", std::nullopt),   rotate("moon", std::nullopt, "anchor"),
-      sprite("ball", "ball", std::nullopt),    sprite("digit", "d", "digit_at"),
+      rotate("hand", "pivot", std::nullopt),
+      rotate("moon", std::nullopt, "anchor"),
+      sprite("ball", "ball", std::nullopt),
+      sprite("digit", "d", "digit_at"),
       rotate("hidden_hand", "hidden_pivot", std::nullopt),
   };
   const CutLists lists = cut_lists(elements, {"hidden_hand", "deco"});
@@ -278,9 +280,9 @@ TEST(LayerCut, ElementsGiveTheirIdsAndMarkersToRemoveAndOneCutPointEach) {
   EXPECT_THAT(lists.remove_prefixes, testing::ElementsAre("ball", "d"));
   std::vector<std::pair<bool, std::string>> cuts;
   for (const auto& cut : lists.cut_points) cuts.emplace_back(cut.is_prefix, cut.name);
-  EXPECT_THAT(cuts, testing::ElementsAre(std::pair{false, std::string("hand")}, std::pair{false, std::string("moon")},
-                                         std::pair{true, std::string("ball")},
-                                         std::pair{false, std::string("digit_at")}));
+  EXPECT_THAT(cuts,
+              testing::ElementsAre(std::pair{false, std::string("hand")}, std::pair{false, std::string("moon")},
+                                   std::pair{true, std::string("ball")}, std::pair{false, std::string("digit_at")}));
   EXPECT_EQ(keep_dynamic_records(elements, {"hidden_hand", "deco"}).size(), 4u);
 }
 

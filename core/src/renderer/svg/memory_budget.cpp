@@ -63,8 +63,8 @@ std::uint64_t glyph_bytes(const face_svg::Rect& box, float scale) {
   const double width = std::ceil(box.right * s) - std::floor(box.left * s) + 4;
   const double height = std::ceil(box.bottom * s) - std::floor(box.top * s) + 4;
   if (!(width > 0) || !(height > 0)) return 0;
-  return static_cast<std::uint64_t>(std::min(width * height * bytes_per_pixel,
-                                             static_cast<double>(face_svg::PixelMap::max_bytes)));
+  return static_cast<std::uint64_t>(
+      std::min(width * height * bytes_per_pixel, static_cast<double>(face_svg::PixelMap::max_bytes)));
 }
 
 // The glyph frames' maps, from their boxes in one look-up over the face drawing.
@@ -111,7 +111,8 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
       glyph_sets.emplace_back(sprite->glyphs->prefix, frames_of(frames, sprite->glyphs->prefix));
     }
   }
-  canvases += static_cast<std::uint64_t>(std::ranges::count_if(face.layers, [](const auto& l) { return l.has_value(); }));
+  canvases +=
+      static_cast<std::uint64_t>(std::ranges::count_if(face.layers, [](const auto& l) { return l.has_value(); }));
 
   LookTextures textures;
   textures.count = canvases + 1;  // and the badge
@@ -150,8 +151,7 @@ std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSiz
     return fmt::format("The face needs {} textures; the limit is {}", textures.count, max_look_textures);
   }
   if (textures.fade_pairs > max_look_fade_pairs) {
-    return fmt::format("The face needs {} glyph fade pairs; the limit is {}", textures.fade_pairs,
-                       max_look_fade_pairs);
+    return fmt::format("The face needs {} glyph fade pairs; the limit is {}", textures.fade_pairs, max_look_fade_pairs);
   }
   if (textures.bytes > max_look_texture_bytes) {
     return fmt::format("The face needs {} of textures at {}x{}; the limit is {}",

@@ -41,7 +41,8 @@ std::string interleaved_hands(int count, std::string_view statics = "") {
   std::string tags, drawing(statics);
   for (int i = 0; i < count; ++i) {
     tags += fmt::format(R"(<rotate id="h{}" value="$second * 6"/>)", i);
-    drawing += fmt::format(R"(<g id="h{}"><rect x="199" y="40" width="2" height="160"/></g><rect width="4" height="4"/>)", i);
+    drawing +=
+        fmt::format(R"(<g id="h{}"><rect x="199" y="40" width="2" height="160"/></g><rect width="4" height="4"/>)", i);
   }
   return face(tags, drawing);
 }
@@ -49,7 +50,8 @@ std::string interleaved_hands(int count, std::string_view statics = "") {
 // `count` numbered frames of a prefix, each a group covering the whole drawing.
 std::string full_frames(std::string_view prefix, int count) {
   std::string frames;
-  for (int i = 0; i < count; ++i) frames += fmt::format(R"(<g id="{}_{}"><rect width="400" height="400"/></g>)", prefix, i);
+  for (int i = 0; i < count; ++i)
+    frames += fmt::format(R"(<g id="{}_{}"><rect width="400" height="400"/></g>)", prefix, i);
   return frames;
 }
 
@@ -91,20 +93,19 @@ TEST(MemoryBudget, HostileFacesAreRefusedAtCreationWithWhatIsTooLarge) {
   // 2 MB of gradient definitions stay in each of the 201 layers of 200 hands.
   std::string definitions = "<defs>";
   for (int i = 0; i < 20'000; ++i) {
-    definitions += fmt::format(R"(<linearGradient id="d{}"><stop offset="0" stop-color="#102030"/></linearGradient>)", i);
+    definitions +=
+        fmt::format(R"(<linearGradient id="d{}"><stop offset="0" stop-color="#102030"/></linearGradient>)", i);
   }
   definitions += "</defs>";
   const Case cases[] = {
-      {"10,000 interleaved hands", interleaved_hands(10'000),
-       "The face needs 20002 textures; the limit is 2000"},
+      {"10,000 interleaved hands", interleaved_hands(10'000), "The face needs 20002 textures; the limit is 2000"},
       {"a cut that multiplies 2 MB of definitions", interleaved_hands(200, definitions),
        "The face needs 319.9 MB of layer text; the limit is 256 MB"},
       {"300 interleaved hands", interleaved_hands(300),
        "The face needs 8.5 GB of textures at 3840x2160; the limit is 2 GB"},
       {"a sprite with 1,000 full-canvas frames", sprite_face(1'000),
        "The face needs 14.1 GB of textures at 3840x2160; the limit is 2 GB"},
-      {"a sprite with 5,000 frames", sprite_face(5'000),
-       "The face needs 5002 textures; the limit is 2000"},
+      {"a sprite with 5,000 frames", sprite_face(5'000), "The face needs 5002 textures; the limit is 2000"},
       {"one glyph prefix with 1,500 frames as large as the face", glyph_face(1'500),
        "The face needs 21.2 GB of textures at 3840x2160; the limit is 2 GB"},
       {"one glyph prefix with 5,000 small frames", glyph_face(5'000, "10"),
@@ -182,10 +183,14 @@ class RunningClockTest : public ::testing::Test {
     options.instance.on_validation_message = [log = log](const quillmere_platform::gpu::ValidationMessage& m) {
       log->add("validation: " + m.text);
     };
-    options.device_errors = [log = log](const quillmere_platform::gpu::Error& e) { log->add("device error: " + e.message); };
+    options.device_errors = [log = log](const quillmere_platform::gpu::Error& e) {
+      log->add("device error: " + e.message);
+    };
     return make_offscreen_clock(text, {}, at_minute(8), size, DrawScissor::ToCoverage, options);
   }
-  static timing::ClockTime at_minute(int minute) { return *timing::ClockTime::from_fields(2026, 12, 16, 10, minute, 2, 0); }
+  static timing::ClockTime at_minute(int minute) {
+    return *timing::ClockTime::from_fields(2026, 12, 16, 10, minute, 2, 0);
+  }
   static std::vector<std::string> warnings(const log::LogCapture& capture) {
     std::vector<std::string> lines;
     for (const auto& line : capture.lines()) {

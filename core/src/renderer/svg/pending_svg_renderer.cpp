@@ -66,10 +66,8 @@ void PendingSvgRenderer::restart_preparation() {
     preview_->cancel();
     preview_.reset();
   }
-  preview_.emplace(
-      spawn_preparation(new_preparation_job(parts_.gpu, parts_.face.svg, parts_.face.layers, parts_.face.elements,
-                                            window_size_,
-                                            size_factor_)));
+  preview_.emplace(spawn_preparation(new_preparation_job(parts_.gpu, parts_.face.svg, parts_.face.layers,
+                                                         parts_.face.elements, window_size_, size_factor_)));
 }
 
 }  // namespace quillmere_core::renderer::svg

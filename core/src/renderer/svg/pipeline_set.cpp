@@ -35,11 +35,12 @@ gpu::BindGroupLayoutEntry texture_entry(std::uint32_t binding) {
 }  // namespace
 
 PipelineSet create_pipeline_set(const gpu::Device& device, gpu::TextureFormat format) {
-  gpu::ShaderModule static_shader = create_shader(device, "Static Shader", quillmere_embedded::svg_static_shader_vertex(),
-                      quillmere_embedded::svg_static_shader_fragment());
+  gpu::ShaderModule static_shader =
+      create_shader(device, "Static Shader", quillmere_embedded::svg_static_shader_vertex(),
+                    quillmere_embedded::svg_static_shader_fragment());
   gpu::ShaderModule dynamic_shader =
       create_shader(device, "Dynamic Shader", quillmere_embedded::svg_dynamic_shader_vertex(),
-                      quillmere_embedded::svg_dynamic_shader_fragment());
+                    quillmere_embedded::svg_dynamic_shader_fragment());
   gpu::BindGroupLayout texture_layout = create_texture_bind_group_layout(device);
   gpu::BindGroupLayout transform_layout =
       device.create_bind_group_layout({"transform_bind_group_layout", {uniform_entry(gpu::ShaderStage::Vertex)}});
@@ -48,12 +49,12 @@ PipelineSet create_pipeline_set(const gpu::Device& device, gpu::TextureFormat fo
       device.create_pipeline_layout({"Dynamic Pipeline Layout", {texture_layout, transform_layout}});
 
   PipelineSet set;
-  set.static_pipeline = create_clock_pipeline(device, "Static Pipeline", static_layout, static_shader,
-                                              {vertex_buffer_layout()}, format, premultiplied_blend(),
-                                              gpu::ColorWrite::All);
-  set.dynamic_pipeline = create_clock_pipeline(device, "Dynamic Pipeline", dynamic_layout, dynamic_shader,
-                                               {vertex_buffer_layout()}, format, premultiplied_blend(),
-                                               gpu::ColorWrite::All);
+  set.static_pipeline =
+      create_clock_pipeline(device, "Static Pipeline", static_layout, static_shader, {vertex_buffer_layout()}, format,
+                            premultiplied_blend(), gpu::ColorWrite::All);
+  set.dynamic_pipeline =
+      create_clock_pipeline(device, "Dynamic Pipeline", dynamic_layout, dynamic_shader, {vertex_buffer_layout()},
+                            format, premultiplied_blend(), gpu::ColorWrite::All);
   set.vertex_buffer = device.create_buffer_init("Vertex Buffer", std::as_bytes(std::span(full_window_quad)),
                                                 gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst);
   set.index_buffer =
@@ -69,7 +70,7 @@ PipelineSet create_pipeline_set(const gpu::Device& device, gpu::TextureFormat fo
 
 FadePipeline create_fade_pipeline(const gpu::Device& device, gpu::TextureFormat format) {
   gpu::ShaderModule shader = create_shader(device, "Fade Shader", quillmere_embedded::svg_fade_shader_vertex(),
-                      quillmere_embedded::svg_fade_shader_fragment());
+                                           quillmere_embedded::svg_fade_shader_fragment());
   gpu::BindGroupLayoutEntry sampler;
   sampler.binding = 2;
   sampler.visibility = gpu::ShaderStage::Fragment;

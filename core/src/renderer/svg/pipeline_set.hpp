@@ -8,9 +8,9 @@ namespace quillmere_core::renderer::svg {
 // after creation except for the contents of `vertex_buffer` (`write_quad`, main
 // thread only); the device's objects may be used from any thread.
 struct PipelineSet {
-  quillmere_platform::gpu::RenderPipeline static_pipeline;    // "Static Pipeline"
-  quillmere_platform::gpu::RenderPipeline dynamic_pipeline;   // "Dynamic Pipeline"
-  quillmere_platform::gpu::RenderPipeline fade_pipeline;      // "Fade Pipeline"
+  quillmere_platform::gpu::RenderPipeline static_pipeline;       // "Static Pipeline"
+  quillmere_platform::gpu::RenderPipeline dynamic_pipeline;      // "Dynamic Pipeline"
+  quillmere_platform::gpu::RenderPipeline fade_pipeline;         // "Fade Pipeline"
   quillmere_platform::gpu::BindGroupLayout fade_digits_layout;   // "Fade Digits Layout"
   quillmere_platform::gpu::BindGroupLayout fade_uniform_layout;  // "Fade Uniform Layout"
   quillmere_platform::gpu::Sampler fade_sampler;                 // "Fade Sampler"

@@ -20,8 +20,7 @@ gpu::ShaderModule create_shader(const gpu::Device& device, std::string label, st
 gpu::RenderPipeline create_clock_pipeline(const gpu::Device& device, std::string label,
                                           const gpu::PipelineLayout& layout, const gpu::ShaderModule& shader,
                                           std::vector<gpu::VertexBufferLayout> vertex_buffers,
-                                          gpu::TextureFormat format, gpu::BlendState blend,
-                                          std::uint32_t write_mask) {
+                                          gpu::TextureFormat format, gpu::BlendState blend, std::uint32_t write_mask) {
   gpu::RenderPipelineDescriptor d;
   d.label = std::move(label);
   d.layout = layout;

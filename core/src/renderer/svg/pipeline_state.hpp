@@ -14,8 +14,8 @@ namespace quillmere_core::renderer::svg {
 quillmere_platform::gpu::BlendState premultiplied_blend();
 
 // A shader module from the SPIR-V of its vertex and fragment stages.
-quillmere_platform::gpu::ShaderModule create_shader(const quillmere_platform::gpu::Device& device,
-                                                    std::string label, std::span<const std::byte> vertex,
+quillmere_platform::gpu::ShaderModule create_shader(const quillmere_platform::gpu::Device& device, std::string label,
+                                                    std::span<const std::byte> vertex,
                                                     std::span<const std::byte> fragment);
 
 // A render pipeline with the state all the clock's pipelines share: entry points
@@ -26,7 +26,6 @@ quillmere_platform::gpu::RenderPipeline create_clock_pipeline(
     const quillmere_platform::gpu::Device& device, std::string label,
     const quillmere_platform::gpu::PipelineLayout& layout, const quillmere_platform::gpu::ShaderModule& shader,
     std::vector<quillmere_platform::gpu::VertexBufferLayout> vertex_buffers,
-    quillmere_platform::gpu::TextureFormat format, quillmere_platform::gpu::BlendState blend,
-    std::uint32_t write_mask);
+    quillmere_platform::gpu::TextureFormat format, quillmere_platform::gpu::BlendState blend, std::uint32_t write_mask);
 
 }  // namespace quillmere_core::renderer::svg

@@ -44,9 +44,9 @@ using LayerPixmaps = std::vector<std::optional<quillmere_core::svg::PixelMap>>;
 using ElementRenderers = std::vector<std::unique_ptr<element::ElementRenderer>>;
 
 struct PreparedClock {
-  LayerPixmaps layer_pixmaps;  // one per layer, in layer order
-  ElementRenderers renderers;  // one per element in order, then the badge
-  PixelSize size;              // the canvas size
+  LayerPixmaps layer_pixmaps;       // one per layer, in layer order
+  ElementRenderers renderers;       // one per element in order, then the badge
+  PixelSize size;                   // the canvas size
   std::optional<LayeredFace> face;  // the new look, for a style preparation only
 };
 
@@ -86,8 +86,8 @@ PreparationHandle spawn_preparation(std::unique_ptr<PreparationJob> job);
 // Thread starters of the two jobs without a flag; the renderer keeps the receiver.
 MessageReceiver<LayerPixmaps> spawn_full_size_background(std::vector<std::optional<std::string>> layers,
                                                          PixelSize size);
-MessageReceiver<PreparationResult> spawn_style_preparation(LayeredFace face, PixelSize window_size,
-                                                           float size_factor, const GpuShared& gpu);
+MessageReceiver<PreparationResult> spawn_style_preparation(LayeredFace face, PixelSize window_size, float size_factor,
+                                                           const GpuShared& gpu);
 
 // The target size for a window side and a size factor (rounded, at least 1).
 PixelSize target_size_for(PixelSize window_size, float size_factor);

@@ -32,8 +32,10 @@ struct Shared {
 
   Shared() {
     auto look = build_layers(style, *quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 30, 0));
-    if (auto* made = std::get_if<LayeredFace>(&look)) face = std::move(*made);
-    else problem = "the built-in face gives no look";
+    if (auto* made = std::get_if<LayeredFace>(&look))
+      face = std::move(*made);
+    else
+      problem = "the built-in face gives no look";
     auto adapter = gpu::Instance::create().request_adapter();
     if (!adapter) {
       problem = "no GPU adapter: " + adapter.error().message;
@@ -67,8 +69,8 @@ void WholePreparationJob(benchmark::State& state) {
   auto& s = shared();
   if (!s.problem.empty()) return state.SkipWithError(s.problem.c_str());
   for (auto _ : state) {
-    PreparationHandle handle =
-        spawn_preparation(new_preparation_job(s.gpu, s.face.svg, s.face.layers, s.face.elements, window, s.face.size_factor));
+    PreparationHandle handle = spawn_preparation(
+        new_preparation_job(s.gpu, s.face.svg, s.face.layers, s.face.elements, window, s.face.size_factor));
     auto message = poll_until_done(handle.receiver());
     if (!message) return state.SkipWithError("the job ended without a message");
     if (auto* error = std::get_if<std::string>(&*message)) return state.SkipWithError(error->c_str());

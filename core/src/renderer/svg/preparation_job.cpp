@@ -84,8 +84,7 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
 void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
                          std::shared_ptr<std::atomic<bool>> cancelled) {
   std::optional<PreparationResult> message;
-  while (run_in_section([&] { return job_turn(*job, *cancelled, message); }).value_or(false)) {
-  }
+  while (run_in_section([&] { return job_turn(*job, *cancelled, message); }).value_or(false)) {}
   WorkerSection section;
   job.reset();
   cancelled.reset();

@@ -15,12 +15,11 @@
 #include "core/src/renderer/svg/await_message.hpp"
 #include "core/src/renderer/svg/background_jobs.hpp"
 #include "core/src/renderer/svg/element_phase.hpp"
-#include "core/src/renderer/svg/preparation_job.hpp"
 #include "core/src/renderer/svg/preparation_gpu_test.hpp"
+#include "core/src/renderer/svg/preparation_job.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
-
 
 // A 100 x 100 drawing filled with one opaque colour.
 std::string square(std::string_view color) {
@@ -59,8 +58,8 @@ TEST_F(PreparationTest, SizesFollowTheWindowAndTheSizeFactor) {
     EXPECT_EQ(job->elements.target_size, c.target) << c.window.width;
     EXPECT_EQ(job->elements.canvas_size, c.canvas) << c.window.width;
     EXPECT_EQ(job->preview_size, c.preview) << c.window.width;
-    EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug,
-                       fmt::format("Preparing the clock for {}x{}...", c.window.width, c.window.height)));
+    EXPECT_TRUE(testing::preparation_logged(
+        capture, log::Level::Debug, fmt::format("Preparing the clock for {}x{}...", c.window.width, c.window.height)));
   }
 }
 

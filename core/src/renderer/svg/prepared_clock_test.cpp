@@ -124,7 +124,8 @@ TEST_F(PreparedClockTest, ElementWhoseGroupIsMissingEndsTheJobWithItsError) {
   records.back().id = "ghost";  // prepared after the hand, which is then released with the job
   auto layers = face.layers;
   layers.emplace_back(std::nullopt);
-  PreparationHandle handle = spawn_preparation(new_preparation_job(shared(), face.svg, layers, records, {300, 300}, 0.9f));
+  PreparationHandle handle =
+      spawn_preparation(new_preparation_job(shared(), face.svg, layers, records, {300, 300}, 0.9f));
   auto message = await_message(handle.receiver());
   ASSERT_TRUE(message);
   ASSERT_TRUE(std::holds_alternative<std::string>(*message));

@@ -16,9 +16,8 @@ Quad quad_for(std::uint32_t drawn_width, std::uint32_t drawn_height, std::uint32
   return quad;
 }
 
-void write_quad(const quillmere_platform::gpu::Queue& queue, const PipelineSet& pipelines,
-                std::uint32_t drawn_width, std::uint32_t drawn_height, std::uint32_t window_width,
-                std::uint32_t window_height) {
+void write_quad(const quillmere_platform::gpu::Queue& queue, const PipelineSet& pipelines, std::uint32_t drawn_width,
+                std::uint32_t drawn_height, std::uint32_t window_width, std::uint32_t window_height) {
   Quad quad = quad_for(drawn_width, drawn_height, window_width, window_height);
   queue.write_buffer(pipelines.vertex_buffer, 0, std::as_bytes(std::span(quad)));
 }

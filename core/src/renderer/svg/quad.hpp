@@ -14,8 +14,7 @@ Quad quad_for(std::uint32_t drawn_width, std::uint32_t drawn_height, std::uint32
               std::uint32_t window_height);
 
 // Writes `quad_for` into the set's vertex buffer through the queue. Main thread only.
-void write_quad(const quillmere_platform::gpu::Queue& queue, const PipelineSet& pipelines,
-                std::uint32_t drawn_width, std::uint32_t drawn_height, std::uint32_t window_width,
-                std::uint32_t window_height);
+void write_quad(const quillmere_platform::gpu::Queue& queue, const PipelineSet& pipelines, std::uint32_t drawn_width,
+                std::uint32_t drawn_height, std::uint32_t window_width, std::uint32_t window_height);
 
 }  // namespace quillmere_core::renderer::svg

@@ -18,8 +18,8 @@ TEST(QuadFor, ShrinksTheFullWindowQuadAboutTheCentre) {
   };
   for (const Case& c : cases) {
     Quad quad = quad_for(c.pw, c.ph, c.ww, c.wh);
-    std::string context = std::to_string(c.pw) + "x" + std::to_string(c.ph) + " in " + std::to_string(c.ww) + "x" +
-                          std::to_string(c.wh);
+    std::string context =
+        std::to_string(c.pw) + "x" + std::to_string(c.ph) + " in " + std::to_string(c.ww) + "x" + std::to_string(c.wh);
     const std::array<float, 2> corners[] = {{-c.sx, -c.sy}, {c.sx, -c.sy}, {c.sx, c.sy}, {-c.sx, c.sy}};
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_FLOAT_EQ(quad[i].position[0], corners[i][0]) << context << ", vertex " << i;

@@ -24,7 +24,8 @@ using Rgba = std::array<int, 4>;
 constexpr Rgba transparent{0, 0, 0, 0}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
     yellow{255, 255, 0, 255};
 
-PixelMap map_of(std::uint32_t width, std::uint32_t height, const std::function<Rgba(std::uint32_t, std::uint32_t)>& at) {
+PixelMap map_of(std::uint32_t width, std::uint32_t height,
+                const std::function<Rgba(std::uint32_t, std::uint32_t)>& at) {
   PixelMap map = *PixelMap::create(width, height);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -63,7 +64,8 @@ class ClockShaders : public quillmere_platform::gpu::test_support::GpuTest {
   }
 
   // One pass into `into`, cleared (or loaded) and stored, with the quad's buffers bound.
-  void pass(const gpu::Texture& into, std::optional<gpu::Color> clear, const std::function<void(gpu::RenderPass&)>& record) {
+  void pass(const gpu::Texture& into, std::optional<gpu::Color> clear,
+            const std::function<void(gpu::RenderPass&)>& record) {
     gpu::CommandEncoder encoder = gpu.device.create_command_encoder("Test Encoder");
     gpu::RenderPassColorAttachment attachment;
     attachment.view = into.create_view();
@@ -126,8 +128,8 @@ TEST_F(ClockShaders, TextureSamplerClampsAtTheEdges) {
   for (Vertex& v : quad) {
     for (float& t : v.tex_coords) t = t * 3.0f - 1.0f;
   }
-  gpu::Buffer vertices = gpu.device.create_buffer_init("Edge Quad", std::as_bytes(std::span(quad)),
-                                                       gpu::BufferUsage::Vertex);
+  gpu::Buffer vertices =
+      gpu.device.create_buffer_init("Edge Quad", std::as_bytes(std::span(quad)), gpu::BufferUsage::Vertex);
   gpu::Texture out = target(12, 12);
   pass(out, gpu::Color{}, [&](gpu::RenderPass& render) {
     render.set_vertex_buffer(0, vertices);
@@ -202,9 +204,8 @@ TEST_F(ClockShaders, WriteQuadCentresTheDrawnSize) {
 TEST_F(ClockShaders, DynamicShaderTurnsAboutThePivotInSquareUnits) {
   // 16 x 8 (aspect 2) in quarters: red top left, green top right, blue bottom left,
   // yellow bottom right; drawn over a window of the same shape.
-  PixelMap map = map_of(16, 8, [](std::uint32_t x, std::uint32_t y) {
-    return y < 4 ? (x < 8 ? red : green) : (x < 8 ? blue : yellow);
-  });
+  PixelMap map = map_of(
+      16, 8, [](std::uint32_t x, std::uint32_t y) { return y < 4 ? (x < 8 ? red : green) : (x < 8 ? blue : yellow); });
   TextureBinding binding = create_texture_binding(gpu.device, gpu.queue, map, "Hand Texture");
   Transform turn90;  // 90 degrees clockwise: u = -pi/2, entries cos u, -sin u, sin u, cos u
   turn90.matrix[0] = {0.0f, 1.0f, 0.0f, 0.0f};
@@ -225,20 +226,32 @@ TEST_F(ClockShaders, DynamicShaderTurnsAboutThePivotInSquareUnits) {
   };
   std::vector<Case> cases{
       // The picture turned about its centre is 8 wide: columns 4 to 11, nothing beside.
-      {"about the centre", turn90, {0.5f, 0.5f},
-       {{5, 1, blue}, {10, 1, red}, {10, 6, green}, {5, 6, yellow}, {3, 4, transparent}, {12, 4, transparent},
-        {0, 0, transparent}, {15, 7, transparent}}},
+      {"about the centre",
+       turn90,
+       {0.5f, 0.5f},
+       {{5, 1, blue},
+        {10, 1, red},
+        {10, 6, green},
+        {5, 6, yellow},
+        {3, 4, transparent},
+        {12, 4, transparent},
+        {0, 0, transparent},
+        {15, 7, transparent}}},
       // About a point a quarter across: the left half turns into columns 0 to 7.
-      {"about an off-centre pivot", turn90, {0.25f, 0.5f},
+      {"about an off-centre pivot",
+       turn90,
+       {0.25f, 0.5f},
        {{1, 2, blue}, {1, 6, blue}, {6, 2, red}, {6, 6, red}, {9, 4, transparent}, {14, 1, transparent}}},
       // No turn, a shift of a quarter: the picture moves right by 4 pixels.
-      {"shifted", shifted, {0.5f, 0.5f},
+      {"shifted",
+       shifted,
+       {0.5f, 0.5f},
        {{1, 1, transparent}, {3, 6, transparent}, {6, 1, red}, {13, 1, green}, {13, 6, yellow}, {6, 6, blue}}},
   };
   for (Case& c : cases) {
     c.transform.pivot = {c.pivot[0], c.pivot[1], 2.0f, 0.0f};
-    gpu::BindGroup transform = uniform_group(set.transform_bind_group_layout,
-                                             std::as_bytes(std::span(&c.transform, 1)), "Hand Transform Buffer");
+    gpu::BindGroup transform = uniform_group(set.transform_bind_group_layout, std::as_bytes(std::span(&c.transform, 1)),
+                                             "Hand Transform Buffer");
     gpu::Texture out = target(16, 8);
     pass(out, gpu::Color{}, [&](gpu::RenderPass& render) {
       render.set_pipeline(set.dynamic_pipeline);
@@ -265,7 +278,8 @@ TEST_F(ClockShaders, FadeShaderMixesTwoGlyphRectanglesByProgress) {
     fade.from_rect = {1, 1, 4, 4};  // columns 1 to 4
     fade.to_rect = {3, 1, 4, 4};    // columns 3 to 6
     fade.progress = progress;
-    gpu::BindGroup uniform = uniform_group(set.fade_uniform_layout, std::as_bytes(std::span(&fade, 1)), "d Fade Uniform");
+    gpu::BindGroup uniform =
+        uniform_group(set.fade_uniform_layout, std::as_bytes(std::span(&fade, 1)), "d Fade Uniform");
     gpu::Texture out = target(10, 6);
     pass(out, gpu::Color{}, [&](gpu::RenderPass& render) {
       render.set_pipeline(set.fade_pipeline);
@@ -302,7 +316,8 @@ TEST_F(ClockShaders, CrossfadeBlendsTheOldFrameByItsOpacity) {
         {"Crossfade Opacity", 16, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst, false});
     gpu.queue.write_buffer(buffer, 0, std::as_bytes(std::span(value)));
     gpu::BindGroup group = gpu.device.create_bind_group(
-        {"Crossfade Bind Group", crossfade.layout,
+        {"Crossfade Bind Group",
+         crossfade.layout,
          {{0, old_frame.create_view()}, {1, gpu::BufferBinding{buffer, 0, std::nullopt}}}});
     gpu::Texture surface = target(4, 4);
     pass(surface, gpu::Color{0.2, 0.4, 0.6, 1.0}, [](gpu::RenderPass&) {});  // the new look

@@ -40,7 +40,8 @@ AppliedValues apply_values(const std::vector<metadata::StyleAction>& actions, co
     if (!value) continue;
     switch (action.kind.variant) {
       case StyleActionKind::Variant::Show:
-        if (value->boolean() == false) applied.hidden.insert(applied.hidden.end(), action.ids.begin(), action.ids.end());
+        if (value->boolean() == false)
+          applied.hidden.insert(applied.hidden.end(), action.ids.begin(), action.ids.end());
         break;
       case StyleActionKind::Variant::Tint:
         if (auto color = value->color()) applied.targets.push_back({action.ids, false, action.kind.from, *color});

@@ -33,7 +33,7 @@ std::optional<metadata::FadeDuration> changed_values(const std::vector<metadata:
                                                      const StyleValues& last, const StyleValues& values);
 
 struct AppliedValues {
-  std::vector<std::string> hidden;             // ids of every show action that is false, in action order
+  std::vector<std::string> hidden;                          // ids of every show action that is false, in action order
   std::vector<quillmere_core::svg::RecolorTarget> targets;  // tints and fills, in action order
 };
 

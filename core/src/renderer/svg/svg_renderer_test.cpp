@@ -10,8 +10,8 @@
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
+#include "core/src/renderer/svg/texture_binding.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -98,8 +98,9 @@ class RendererTest : public GpuTest {
       prepared.renderers.push_back(std::make_unique<FakeElement>(
           create_texture_binding(gpu.device, gpu.queue, map, "Element"), coverage, scene.animates, &updates));
     }
-    InstalledClock clock{shared, target, configuration, clear, still_style(), still_look(), std::move(prepared),
-                         false, scissor, [this] { return now; }};
+    InstalledClock clock{
+        shared, target,  configuration,         clear, still_style(), still_look(), std::move(prepared),
+        false,  scissor, [this] { return now; }};
     return std::make_unique<SvgRenderer>(std::move(clock));
   }
 
@@ -155,11 +156,11 @@ TEST_F(RendererTest, LayersLieBetweenTheElementsInOrder) {
     renderer->render_frame(noon);
     EXPECT_EQ(target->present_count(), 1);
     PixelMap map = frame();
-    EXPECT_EQ(at(map, 5, 40), (Rgba{0, 0, 0, 255}));        // outside the canvas: the clear colour
-    EXPECT_EQ(at(map, 10 + 5, 5), red);                     // layer 0 alone
-    EXPECT_EQ(at(map, 10 + 15, 15), green);                 // element 0 over layer 0
+    EXPECT_EQ(at(map, 5, 40), (Rgba{0, 0, 0, 255}));                 // outside the canvas: the clear colour
+    EXPECT_EQ(at(map, 10 + 5, 5), red);                              // layer 0 alone
+    EXPECT_EQ(at(map, 10 + 15, 15), green);                          // element 0 over layer 0
     EXPECT_EQ(at(map, 10 + 27, 27), with_layer_1 ? yellow : green);  // layer 1 over element 0
-    EXPECT_EQ(at(map, 10 + 35, 35), blue);                  // element 1 over all
+    EXPECT_EQ(at(map, 10 + 35, 35), blue);                           // element 1 over all
     EXPECT_EQ(at(map, 10 + 50, 50), blue);
     EXPECT_EQ(at(map, 10 + 70, 70), red);
   }
@@ -171,7 +172,7 @@ TEST_F(RendererTest, ScissoredDrawsGiveTheSamePixels) {
     Scene s;
     s.layers.push_back(canvas_with(canvas, {0, 0, 80, 80}, {40, 30, 20, 255}));
     s.layers.push_back(canvas_with(canvas, {3, 60, 7, 9}, {0, 60, 0, 128}));  // half-transparent
-    s.layers.push_back(PixelMap::create(80, 80));                            // all transparent
+    s.layers.push_back(PixelMap::create(80, 80));                             // all transparent
     s.elements.push_back(
         {canvas_with(canvas, {20, 20, 10, 10}, {0, 0, 200, 200}), QuadRect{0.24f, 0.24f, 0.38f, 0.38f}});
     s.elements.push_back({canvas_with(canvas, {50, 5, 20, 3}, {90, 0, 0, 90}), std::nullopt});
@@ -201,8 +202,8 @@ TEST_F(RendererTest, ClearsToTheBackgroundColour) {
   Scene scene;
   scene.layers.emplace_back();
   scene.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), std::nullopt});
-  auto renderer = make_renderer(std::move(scene), gpu::TextureFormat::Bgra8Unorm, DrawScissor::ToCoverage,
-                                {0.2, 0.4, 0.6, 1.0});
+  auto renderer =
+      make_renderer(std::move(scene), gpu::TextureFormat::Bgra8Unorm, DrawScissor::ToCoverage, {0.2, 0.4, 0.6, 1.0});
   renderer->render_frame(noon);
   EXPECT_EQ(at(frame(), 50, 40), (Rgba{51, 102, 153, 255}));
 }
@@ -219,8 +220,8 @@ TEST_F(RendererTest, TheDimPassScalesTheColourAndKeepsAlpha) {
     float brightness;
   };
   const Case cases[] = {
-      {gpu::TextureFormat::Bgra8Unorm, 0.5f},     {gpu::TextureFormat::Bgra8UnormSrgb, 0.5f},
-      {gpu::TextureFormat::Bgra8Unorm, 0.0f},     {gpu::TextureFormat::Bgra8Unorm, std::nanf("")},
+      {gpu::TextureFormat::Bgra8Unorm, 0.5f}, {gpu::TextureFormat::Bgra8UnormSrgb, 0.5f},
+      {gpu::TextureFormat::Bgra8Unorm, 0.0f}, {gpu::TextureFormat::Bgra8Unorm, std::nanf("")},
       {gpu::TextureFormat::Bgra8Unorm, 1.0f},
   };
   for (const Case& c : cases) {
@@ -229,8 +230,8 @@ TEST_F(RendererTest, TheDimPassScalesTheColourAndKeepsAlpha) {
     scene.layers.emplace_back();
     scene.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), std::nullopt});
     const double colour[3] = {0.8, 0.4, 0.2};
-    auto renderer = make_renderer(std::move(scene), c.format, DrawScissor::ToCoverage,
-                                  {colour[0], colour[1], colour[2], 1.0});
+    auto renderer =
+        make_renderer(std::move(scene), c.format, DrawScissor::ToCoverage, {colour[0], colour[1], colour[2], 1.0});
     renderer->set_brightness(0.5f);  // the dim pass is made below 1 and kept
     renderer->set_brightness(c.brightness);
     renderer->render_frame(noon);

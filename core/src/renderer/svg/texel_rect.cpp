@@ -14,8 +14,8 @@ std::optional<WindowRect> window_rect_of(const QuadRect& part, PixelSize drawn, 
   double y0 = std::clamp(std::floor((wh - ph) * 0.5 + box.v0 * ph) - 1.0, 0.0, wh);
   double y1 = std::clamp(std::ceil((wh - ph) * 0.5 + box.v1 * ph) + 1.0, 0.0, wh);
   if (!(x0 < x1) || !(y0 < y1)) return std::nullopt;
-  return WindowRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                    static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+  return WindowRect{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+                    static_cast<std::uint32_t>(y1 - y0)};
 }
 
 QuadRect quad_rect_of(const TexelRect& texels) {

@@ -11,13 +11,14 @@ namespace quillmere_core::renderer::svg {
 struct TextureBinding {
   // "texture_bind_group": binding 0 the view, binding 1 a linear clamping sampler.
   quillmere_platform::gpu::BindGroup bind_group;
-  quillmere_platform::gpu::Texture texture;  // as wide and high as the pixel map
+  quillmere_platform::gpu::Texture texture;   // as wide and high as the pixel map
   quillmere_platform::gpu::TextureView view;  // the texture's default view
 };
 
 // "texture_bind_group_layout": a filterable 2D float texture at 0 and a filtering
 // sampler at 1, both for the fragment stage.
-quillmere_platform::gpu::BindGroupLayout create_texture_bind_group_layout(const quillmere_platform::gpu::Device& device);
+quillmere_platform::gpu::BindGroupLayout create_texture_bind_group_layout(
+    const quillmere_platform::gpu::Device& device);
 
 // Uploads the map's premultiplied RGBA bytes as they are into an rgba8unorm texture
 // with the given label (4 x width bytes a row). Callable from any thread.

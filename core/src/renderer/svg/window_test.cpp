@@ -12,8 +12,8 @@
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
-#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
+#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/xvfb.hpp"
@@ -77,8 +77,8 @@ class WindowTest : public ::testing::Test {
       if (attempt) usleep(100'000);
       std::string shot = "import -display " + xvfb->display() + " -window root " + png;
       if (std::system(shot.c_str()) != 0) continue;
-      std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                         " -depth 8 rgb:-";
+      std::string read =
+          "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:-";
       if (FILE* pipe = popen(read.c_str(), "r")) {
         unsigned char bytes[3];
         if (std::fread(bytes, 1, 3, pipe) == 3) seen = {bytes[0], bytes[1], bytes[2]};

@@ -21,23 +21,23 @@ bool has_am_pm_marker(std::u16string_view units) { return units.find(u't') != st
 }  // namespace
 
 HourFormat system_hour_format(const TimePictureQuery& query) {
-    std::array<char16_t, buffer_size> buffer{};
-    const int written = query(buffer.data(), buffer_size);
-    HourFormat format = HourFormat::Hours24;
-    if (written > 0) {
-        // The count includes the NUL; a count beyond the buffer is not believed.
-        const auto length = static_cast<std::size_t>(std::min(written, buffer_size) - 1);
-        if (has_am_pm_marker(std::u16string_view(buffer.data(), length))) format = HourFormat::Hours12;
-    }
-    log::info(log_target, "System time format: {} hours", format == HourFormat::Hours12 ? "12" : "24");
-    return format;
+  std::array<char16_t, buffer_size> buffer{};
+  const int written = query(buffer.data(), buffer_size);
+  HourFormat format = HourFormat::Hours24;
+  if (written > 0) {
+    // The count includes the NUL; a count beyond the buffer is not believed.
+    const auto length = static_cast<std::size_t>(std::min(written, buffer_size) - 1);
+    if (has_am_pm_marker(std::u16string_view(buffer.data(), length))) format = HourFormat::Hours12;
+  }
+  log::info(log_target, "System time format: {} hours", format == HourFormat::Hours12 ? "12" : "24");
+  return format;
 }
 
 HourFormat system_hour_format() {
-    return system_hour_format([](char16_t* buffer, int size) {
-        return quillmere_platform::win32::get_user_locale_info(quillmere_platform::win32::LocaleInfo::TimeFormat,
-                                                               buffer, size);
-    });
+  return system_hour_format([](char16_t* buffer, int size) {
+    return quillmere_platform::win32::get_user_locale_info(quillmere_platform::win32::LocaleInfo::TimeFormat, buffer,
+                                                           size);
+  });
 }
 
 }  // namespace quillmere_core::settings

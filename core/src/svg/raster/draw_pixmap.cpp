@@ -12,7 +12,8 @@ double mitchell(double x) {
   constexpr double b = 1.0 / 3.0, c = 1.0 / 3.0;
   x = std::fabs(x);
   if (x < 1) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
-  if (x < 2) return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+  if (x < 2)
+    return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
   return 0;
 }
 
@@ -53,8 +54,10 @@ void draw_pixmap(PixelMap& target, const PixelMap& source, float scale_x, float 
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   const double left = std::max(0.0, std::round(double{x}));
   const double top = std::max(0.0, std::round(double{y}));
-  const double right = std::min(double(target.width), std::round(double{x} + static_cast<double>(source.width) * scale_x));
-  const double bottom = std::min(double(target.height), std::round(double{y} + static_cast<double>(source.height) * scale_y));
+  const double right =
+      std::min(double(target.width), std::round(double{x} + static_cast<double>(source.width) * scale_x));
+  const double bottom =
+      std::min(double(target.height), std::round(double{y} + static_cast<double>(source.height) * scale_y));
   if (!(right > left) || !(bottom > top)) return;
   const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
   const int columns = static_cast<int>(right - left), rows = static_cast<int>(bottom - top);

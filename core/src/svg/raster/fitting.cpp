@@ -12,8 +12,8 @@ std::uint32_t truncate_to_u32(float value) {
   return static_cast<std::uint32_t>(value);
 }
 
-FittedSize fit_size(float drawing_width, float drawing_height,
-                    std::uint32_t target_width, std::uint32_t target_height) {
+FittedSize fit_size(float drawing_width, float drawing_height, std::uint32_t target_width,
+                    std::uint32_t target_height) {
   const float ratio_x = static_cast<float>(target_width) / drawing_width;
   const float ratio_y = static_cast<float>(target_height) / drawing_height;
   // fmin passes over a NaN in favour of the other ratio.

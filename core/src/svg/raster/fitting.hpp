@@ -16,8 +16,7 @@ struct FittedSize {
 // aspect kept, anchored at the top-left corner. Everything is computed in 32-bit
 // floats and truncated, never rounded, so the map is never larger than the
 // target: 449 × 449 into 1000 × 1000 gives 999 × 999.
-FittedSize fit_size(float drawing_width, float drawing_height,
-                    std::uint32_t target_width, std::uint32_t target_height);
+FittedSize fit_size(float drawing_width, float drawing_height, std::uint32_t target_width, std::uint32_t target_height);
 
 // A float truncated toward zero into the unsigned 32-bit range: negative and NaN
 // give 0, values beyond the range give the largest value.

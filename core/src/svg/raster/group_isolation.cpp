@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -25,7 +25,7 @@ bool drawable_namespace(xml::Node node) {
 // of the drawing as it is drawn.
 bool never_drawn_in_place(xml::Node element) {
   static constexpr std::array<std::string_view, 14> names = {
-      "defs",   "metadata", "clipPath", "mask",  "marker", "pattern", "symbol",
+      "defs",   "metadata", "clipPath", "mask",  "marker", "pattern",        "symbol",
       "filter", "style",    "script",   "title", "desc",   "linearGradient", "radialGradient"};
   return std::find(names.begin(), names.end(), element.local_name()) != names.end();
 }
@@ -169,10 +169,12 @@ IsolatedGroupText isolate_group(const xml::Document& document, std::size_t group
   result.layer_id = std::string(id_attribute->value);
   if (document.find_by_id(id_attribute->value)->index() != group_node) {
     std::string unique = "quillmere-drawn-group";
-    for (int n = 2; source.find(unique) != std::string_view::npos; ++n) unique = fmt::format("quillmere-drawn-group-{}", n);
+    for (int n = 2; source.find(unique) != std::string_view::npos; ++n)
+      unique = fmt::format("quillmere-drawn-group-{}", n);
     result.key.push_back(std::numeric_limits<std::size_t>::max());
     result.key.push_back(group_node);
-    edits.push_back({id_attribute->value_range.start, id_attribute->value_range.end - id_attribute->value_range.start, unique});
+    edits.push_back(
+        {id_attribute->value_range.start, id_attribute->value_range.end - id_attribute->value_range.start, unique});
     result.layer_id = std::move(unique);
   }
 

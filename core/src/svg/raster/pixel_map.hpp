@@ -33,7 +33,9 @@ struct PixelMap {
 
   std::size_t row_bytes() const { return std::size_t{width} * 4; }
   std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) { return bytes.data() + y * row_bytes() + std::size_t{x} * 4; }
-  const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const { return bytes.data() + y * row_bytes() + std::size_t{x} * 4; }
+  const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const {
+    return bytes.data() + y * row_bytes() + std::size_t{x} * 4;
+  }
 };
 
 }  // namespace quillmere_core::svg

@@ -93,7 +93,8 @@ std::expected<std::string, std::string> encode_png(const PixelMap& map) {
     std::uint8_t* p = straight.data() + i;
     const unsigned alpha = p[3];
     if (alpha == 255) continue;
-    for (int c = 0; c < 3; ++c) p[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + alpha / 2) / alpha));
+    for (int c = 0; c < 3; ++c)
+      p[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + alpha / 2) / alpha));
   }
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -104,7 +105,8 @@ std::expected<std::string, std::string> encode_png(const PixelMap& map) {
   // One pass into a buffer of the largest size the encoder can need.
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), static_cast<png_int_32>(map.row_bytes()), nullptr)) {
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(),
+                                 static_cast<png_int_32>(map.row_bytes()), nullptr)) {
     std::string message = image.message;
     png_image_free(&image);
     return std::unexpected(std::move(message));

@@ -48,7 +48,8 @@ std::optional<PixelExtent> scan_alpha(const PixelMap& map, std::uint8_t above) {
 }
 
 PixelMap copy_region(const PixelMap& source, const PixelExtent& region) {
-  PixelMap out = *PixelMap::create(region.last_column - region.first_column + 1, region.last_row - region.first_row + 1);
+  PixelMap out =
+      *PixelMap::create(region.last_column - region.first_column + 1, region.last_row - region.first_row + 1);
   for (std::uint32_t y = 0; y < out.height; ++y) {
     const std::uint8_t* from = source.pixel(region.first_column, region.first_row + y);
     std::copy(from, from + out.row_bytes(), out.pixel(0, y));
@@ -89,8 +90,8 @@ std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, st
 }
 
 std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layers(
-    std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last,
-    std::uint32_t target_width, std::uint32_t target_height) {
+    std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last, std::uint32_t target_width,
+    std::uint32_t target_height) {
   if (first > last || last > layers.size()) {
     return std::unexpected(fmt::format("Layers {} to {} are outside the {} layers", first, last, layers.size()));
   }
@@ -136,7 +137,8 @@ std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree
   const bool filtered = tree.group_may_spread(id);  // filters may draw beyond the box
   const double box_left = std::floor(ink.left * s), box_top = std::floor(ink.top * s);
   const double box_right = std::ceil(ink.right * s), box_bottom = std::ceil(ink.bottom * s);
-  const double pad = filtered ? std::max(16.0, std::ceil(0.25 * std::max(box_right - box_left, box_bottom - box_top))) : 2.0;
+  const double pad =
+      filtered ? std::max(16.0, std::ceil(0.25 * std::max(box_right - box_left, box_bottom - box_top))) : 2.0;
   PixelRegion wanted{box_left - pad, box_top - pad, box_right + pad, box_bottom + pad};
 
   for (int attempt = 0;; ++attempt) {
@@ -145,7 +147,8 @@ std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree
     const PixelRegion& region = drawn.region;
     if (!(region.width() >= 1) || !(region.height() >= 1)) return drawn;
     if (!region.fits()) return drawn;
-    drawn.map = PixelMap::create(static_cast<std::uint32_t>(region.width()), static_cast<std::uint32_t>(region.height()));
+    drawn.map =
+        PixelMap::create(static_cast<std::uint32_t>(region.width()), static_cast<std::uint32_t>(region.height()));
     if (!drawn.map) return drawn;
     auto rendered = tree.render_group_into_new_map(
         id, *drawn.map, Transform::translate(-region.left, -region.top).then_after(Transform::scale(s)));

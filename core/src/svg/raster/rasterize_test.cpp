@@ -44,10 +44,9 @@ void expect_near(const Rgba& actual, const Rgba& expected, int tolerance, const 
 
 TEST(RasterizeSvg, FitsTheDrawingIntoTheTopLeftWithPremultipliedRgba) {
   // Left half opaque red, right half 50 % green.
-  const std::string text =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
-      R"(<rect width="200" height="200" fill="#ff0000"/>)"
-      R"(<rect x="200" width="200" height="200" fill="#00ff00" fill-opacity="0.5"/></svg>)";
+  const std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+                           R"(<rect width="200" height="200" fill="#ff0000"/>)"
+                           R"(<rect x="200" width="200" height="200" fill="#00ff00" fill-opacity="0.5"/></svg>)";
   auto map = rasterize_svg(text, 1920, 1080);
   ASSERT_TRUE(map) << map.error();
   EXPECT_EQ(map->width, 1920u);
@@ -117,9 +116,11 @@ TEST(RasterizeSvg, DrawsEmbeddedImagesButLoadsNoExternalOnes) {
     base64 += i + 1 < png.size() ? digits[n >> 6 & 63] : '=';
     base64 += i + 2 < png.size() ? digits[n & 63] : '=';
   }
-  const std::string head = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-                           "width='4' height='4'>";
-  auto embedded = rasterize_svg(head + "<image width='4' height='4' href='data:image/png;base64," + base64 + "'/></svg>", 4, 4);
+  const std::string head =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+      "width='4' height='4'>";
+  auto embedded =
+      rasterize_svg(head + "<image width='4' height='4' href='data:image/png;base64," + base64 + "'/></svg>", 4, 4);
   ASSERT_TRUE(embedded) << embedded.error();
   expect_near(pixel_at(*embedded, 2, 2), {255, 0, 0, 255}, 0, "embedded image");
 
@@ -144,8 +145,10 @@ TEST(RasterizeSvg, SameTextGivesIdenticalBytesOnAnyThread) {
 }
 
 TEST(RasterizeLayers, GivesOneEntryPerIndexInOrder) {
-  const std::string red = "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><rect width='2' height='1' fill='red'/></svg>";
-  const std::string blue = "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><rect width='2' height='1' fill='blue'/></svg>";
+  const std::string red =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><rect width='2' height='1' fill='red'/></svg>";
+  const std::string blue =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='1'><rect width='2' height='1' fill='blue'/></svg>";
   const std::vector<std::optional<std::string>> layers = {red, std::nullopt, blue, red};
   auto maps = rasterize_layers(layers, 1, 3, 20, 20);
   ASSERT_TRUE(maps) << maps.error();
@@ -179,7 +182,8 @@ TEST(RasterizeElementOnCanvas, DrawsTheGroupWithOnlyItsAncestorsTransforms) {
   };
   const Case cases[] = {
       // Rotated by 45° about the middle; the red fill is inherited from the parent.
-      {"isolated_group.svg", "hand",
+      {"isolated_group.svg",
+       "hand",
        {{100, 100, {255, 0, 0, 255}},  // the middle
         {135, 65, {255, 0, 0, 255}},   // near the turned top end
         {84, 44, {0, 0, 0, 0}},        // where the top end was before turning

@@ -66,13 +66,14 @@ DrawingSize resolve_size(RsvgHandle* handle) {
   gboolean has_width = FALSE, has_height = FALSE, has_view_box = FALSE;
   RsvgLength length_width{}, length_height{};
   RsvgRectangle view_box{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height,
-                                       &has_view_box, &view_box);
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height, &has_view_box,
+                                       &view_box);
   if (has_view_box) return {static_cast<float>(view_box.width), static_cast<float>(view_box.height)};
   // Neither an absolute size nor a viewBox: the drawing reaches as far as it draws.
   RsvgRectangle ink{}, logical{};
   if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
-    return {static_cast<float>(std::max(0.0, ink.x + ink.width)), static_cast<float>(std::max(0.0, ink.y + ink.height))};
+    return {static_cast<float>(std::max(0.0, ink.x + ink.width)),
+            static_cast<float>(std::max(0.0, ink.y + ink.height))};
   }
   return {0, 0};
 }
@@ -301,7 +302,7 @@ std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<co
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,
-                                                                      const Transform& transform) const {
+                                                                       const Transform& transform) const {
   auto element = impl_->group_handle(id);
   if (!element) return std::unexpected(element.error());
   const RsvgRectangle port = impl_->viewport();

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/src/svg/raster/pixel_map.hpp"
 
@@ -31,9 +31,8 @@ struct Transform {
   static Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
   // The map that applies `first`, then this one.
   Transform then_after(const Transform& first) const {
-    return {a * first.a + c * first.b, b * first.a + d * first.b,
-            a * first.c + c * first.d, b * first.c + d * first.d,
-            a * first.e + c * first.f + e, b * first.e + d * first.f + f};
+    return {a * first.a + c * first.b, b * first.a + d * first.b,     a * first.c + c * first.d,
+            b * first.c + d * first.d, a * first.e + c * first.f + e, b * first.e + d * first.f + f};
   }
 };
 

@@ -22,14 +22,15 @@ TEST(RenderTree, DrawsOverTheMapsPixelsUnderATransform) {
     page.bytes[i] = 10, page.bytes[i + 1] = 20, page.bytes[i + 2] = 200, page.bytes[i + 3] = 255;
   }
   // Scaled by 2 about the point (5, 5): drawing point (x, y) lands on (2x - 5, 2y - 5).
-  const Transform about = Transform::translate(5, 5).then_after(Transform::scale(2)).then_after(Transform::translate(-5, -5));
+  const Transform about =
+      Transform::translate(5, 5).then_after(Transform::scale(2)).then_after(Transform::translate(-5, -5));
   ASSERT_TRUE(tree->render(page, about));
   auto at = [&](std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* p = page.pixel(x, y);
     return std::array<int, 4>{p[0], p[1], p[2], p[3]};
   };
-  EXPECT_EQ(at(4, 4), (std::array<int, 4>{255, 0, 0, 255}));   // red square, drawing (4.5, 4.5)
-  EXPECT_EQ(at(19, 2), (std::array<int, 4>{0, 0, 255, 255}));  // blue square, drawing (12, 3.5)
+  EXPECT_EQ(at(4, 4), (std::array<int, 4>{255, 0, 0, 255}));      // red square, drawing (4.5, 4.5)
+  EXPECT_EQ(at(19, 2), (std::array<int, 4>{0, 0, 255, 255}));     // blue square, drawing (12, 3.5)
   EXPECT_EQ(at(39, 39), (std::array<int, 4>{10, 20, 200, 255}));  // untouched page
 }
 
@@ -45,13 +46,13 @@ TEST(RenderTree, GroupBoxesAreInDrawingUnitsAfterTransforms) {
 }
 
 TEST(RenderTree, ElementBoxesFindTheDrawnElementOfAnyKind) {
-  auto tree = parse_svg_tree(
-      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:q="urn:q" width="100" height="100">)svg"
-      R"svg(<metadata><q:sprite id="pin"/><q:at id="only_in_metadata"/></metadata>)svg"
-      R"svg(<defs><linearGradient id="dot"/></defs>)svg"
-      R"svg(<g transform="translate(50 50) rotate(90)" opacity="0.2" clip-path="url(#none)">)svg"
-      R"svg(<circle id="pin" cx="10" cy="0" r="2" stroke="black" stroke-width="4"/>)svg"
-      R"svg(<rect id="dot" x="-1" y="-1" width="2" height="2"/></g></svg>)svg");
+  auto tree =
+      parse_svg_tree(R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:q="urn:q" width="100" height="100">)svg"
+                     R"svg(<metadata><q:sprite id="pin"/><q:at id="only_in_metadata"/></metadata>)svg"
+                     R"svg(<defs><linearGradient id="dot"/></defs>)svg"
+                     R"svg(<g transform="translate(50 50) rotate(90)" opacity="0.2" clip-path="url(#none)">)svg"
+                     R"svg(<circle id="pin" cx="10" cy="0" r="2" stroke="black" stroke-width="4"/>)svg"
+                     R"svg(<rect id="dot" x="-1" y="-1" width="2" height="2"/></g></svg>)svg");
   ASSERT_TRUE(tree) << tree.error();
   // The circle's centre (10, 0) turns to (0, 10) and moves to (50, 60); the stroke is left out.
   ASSERT_TRUE(tree->element_geometry_box("pin"));

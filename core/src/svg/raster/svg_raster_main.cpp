@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   auto cropped = svg::rasterize_element_cropped(*tree, argv[3], *scale);
   if (!cropped) return fail(cropped.error());
   fmt::print("origin {} {}\n", cropped->origin[0], cropped->origin[1]);
-  fmt::print("visible {} {} {} {}\n", cropped->visible[0], cropped->visible[1], cropped->visible[2], cropped->visible[3]);
+  fmt::print("visible {} {} {} {}\n", cropped->visible[0], cropped->visible[1], cropped->visible[2],
+             cropped->visible[3]);
   return write_png(cropped->pixmap, argv[5]);
 }

@@ -85,9 +85,7 @@ Node::ChildRange::iterator Node::ChildRange::end() const { return {document_, SI
 
 std::size_t Node::subtree_end() const { return document_->nodes_[index_].subtree_end; }
 
-Node::IndexRange Node::descendants() const {
-  return {document_, index_ + 1, document_->nodes_[index_].subtree_end};
-}
+Node::IndexRange Node::descendants() const { return {document_, index_ + 1, document_->nodes_[index_].subtree_end}; }
 
 Node::IndexRange Node::self_and_descendants() const {
   return {document_, index_, document_->nodes_[index_].subtree_end};
@@ -102,8 +100,7 @@ bool Node::is_inside(std::string_view ancestor_local_name) const {
 }
 
 bool Node::is_ancestor_of(Node other) const {
-  return other.document_ == document_ && other.index_ > index_ &&
-         other.index_ < document_->nodes_[index_].subtree_end;
+  return other.document_ == document_ && other.index_ > index_ && other.index_ < document_->nodes_[index_].subtree_end;
 }
 
 // ---- Document -----------------------------------------------------------
@@ -266,7 +263,8 @@ class DocumentBuilder {
             fail(fmt::format("entity &{}; contains itself through other entities", known->first));
             return;
           } else if (walks.size() + known->second.second > max_entity_depth) {
-            fail(fmt::format("entity &{}; nests other entities more than {} deep", walks.front().name, max_entity_depth));
+            fail(fmt::format("entity &{}; nests other entities more than {} deep", walks.front().name,
+                             max_entity_depth));
             return;
           } else {
             walk.depth = std::max(walk.depth, known->second.second + 1);
@@ -296,8 +294,7 @@ class DocumentBuilder {
   bool event_bytes(ByteRange& out, std::string_view opening, Describe&& what) {
     const XML_Index index = XML_GetCurrentByteIndex(parser_);
     const int count = XML_GetCurrentByteCount(parser_);
-    if (count <= 0 || index < 0 ||
-        static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > source_.size() ||
+    if (count <= 0 || index < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > source_.size() ||
         source_.substr(static_cast<std::size_t>(index), opening.size()) != opening) {
       fail(fmt::format("{} comes from the replacement text of an entity, which cannot be edited in place", what()));
       return false;

@@ -69,9 +69,9 @@ struct Attribute {
   std::string_view namespace_uri;  // empty for an un-prefixed attribute
   std::string_view prefix;         // as written, empty when un-prefixed
   std::string_view local_name;
-  std::string_view value;          // decoded: references expanded, white space normalised as XML says
-  ByteRange range;                 // first byte of the name to the closing quote, inclusive of it
-  ByteRange value_range;           // the raw value text between the quotes
+  std::string_view value;  // decoded: references expanded, white space normalised as XML says
+  ByteRange range;         // first byte of the name to the closing quote, inclusive of it
+  ByteRange value_range;   // the raw value text between the quotes
 };
 
 class Document;
@@ -113,8 +113,8 @@ class Node {
   std::optional<Node> parent() const;
   std::optional<Node> first_child() const;
   std::optional<Node> next_sibling() const;
-  ChildRange children() const;        // direct children of every kind, in order
-  IndexRange descendants() const;     // everything below this node, document order
+  ChildRange children() const;     // direct children of every kind, in order
+  IndexRange descendants() const;  // everything below this node, document order
   IndexRange self_and_descendants() const;
 
   // True when an ancestor element (not this node itself) has this local name.
@@ -130,9 +130,7 @@ class Node {
   // document's indices jumps here to pass over this node's subtree.
   std::size_t subtree_end() const;
   const Document& document() const { return *document_; }
-  friend bool operator==(const Node& a, const Node& b) {
-    return a.document_ == b.document_ && a.index_ == b.index_;
-  }
+  friend bool operator==(const Node& a, const Node& b) { return a.document_ == b.document_ && a.index_ == b.index_; }
 
  private:
   friend class Document;
@@ -151,9 +149,17 @@ class Node::IndexRange {
     iterator() = default;
     iterator(const Document* d, std::size_t i) : document_(d), index_(i) {}
     Node operator*() const { return Node(document_, index_); }
-    iterator& operator++() { ++index_; return *this; }
-    iterator operator++(int) { auto old = *this; ++index_; return old; }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      auto old = *this;
+      ++index_;
+      return old;
+    }
     friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+
    private:
     const Document* document_ = nullptr;
     std::size_t index_ = 0;
@@ -163,6 +169,7 @@ class Node::IndexRange {
   iterator end() const { return {document_, end_}; }
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
+
  private:
   const Document* document_;
   std::size_t begin_, end_;
@@ -179,8 +186,13 @@ class Node::ChildRange {
     iterator(const Document* d, std::size_t i) : document_(d), index_(i) {}
     Node operator*() const { return Node(document_, index_); }
     iterator& operator++();
-    iterator operator++(int) { auto old = *this; ++*this; return old; }
+    iterator operator++(int) {
+      auto old = *this;
+      ++*this;
+      return old;
+    }
     friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+
    private:
     const Document* document_ = nullptr;
     std::size_t index_ = 0;
@@ -188,6 +200,7 @@ class Node::ChildRange {
   ChildRange(const Document* d, std::size_t first) : document_(d), first_(first) {}
   iterator begin() const { return {document_, first_}; }
   iterator end() const;
+
  private:
   const Document* document_;
   std::size_t first_;

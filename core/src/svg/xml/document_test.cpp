@@ -76,8 +76,8 @@ TEST(XmlDocument, NodesComeInDocumentOrderWithKindsParentsAndRanges) {
 }
 
 TEST(XmlDocument, ElementNamesCarryNamespaceAndPrefix) {
-  const Document doc = parse_ok(
-      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:q='urn:q'><q:quillmere/><metadata/></svg>");
+  const Document doc =
+      parse_ok("<svg xmlns='http://www.w3.org/2000/svg' xmlns:q='urn:q'><q:quillmere/><metadata/></svg>");
   const Node root = *doc.root_element();
   EXPECT_EQ(root.local_name(), "svg");
   EXPECT_EQ(root.namespace_uri(), "http://www.w3.org/2000/svg");
@@ -136,8 +136,8 @@ TEST(XmlDocument, TextRangesCoverReferencesAndCdataAsWritten) {
 }
 
 TEST(XmlDocument, FindByIdTakesTheFirstUnprefixedId) {
-  const Document doc = parse_ok(
-      "<svg xmlns:x='urn:x'><g x:id='h'/><metadata><g id='h'/></metadata><g id='h'/><g id='H'/></svg>");
+  const Document doc =
+      parse_ok("<svg xmlns:x='urn:x'><g x:id='h'/><metadata><g id='h'/></metadata><g id='h'/><g id='H'/></svg>");
   const auto found = doc.find_by_id("h");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->index(), 4u);
@@ -174,7 +174,8 @@ TEST(XmlDocument, EntitiesInsideEntitiesAreReadUpToTheLimit) {
 
 TEST(XmlDocument, ExternalEntitiesAreNeverLoaded) {
   const Document doc = parse_ok(
-      "<!DOCTYPE svg SYSTEM \"/etc/hostname\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM \"/etc/group\">%p;]>"
+      "<!DOCTYPE svg SYSTEM \"/etc/hostname\" [<!ENTITY x SYSTEM \"/etc/passwd\"><!ENTITY % p SYSTEM "
+      "\"/etc/group\">%p;]>"
       "<svg a='1'>&x;</svg>");
   ASSERT_EQ(doc.size(), 2u) << "the reference gives no text";
   EXPECT_EQ(doc.root_element()->attribute("a"), "1");
@@ -244,13 +245,13 @@ TEST(XmlDocument, RefusesBadInputWithLineAndColumn) {
        "a processing instruction comes from the replacement text of an entity"},
       {"a chain of entities deeper than the reader follows", too_deep,
        "entity &e0; nests other entities more than 64 deep"},
-      {"a chain of entities used in an attribute", far_too_deep,
-       "entity &e0; nests other entities more than 64 deep"},
+      {"a chain of entities used in an attribute", far_too_deep, "entity &e0; nests other entities more than 64 deep"},
       {"an entity that holds itself", "<!DOCTYPE svg [<!ENTITY a \"x &b; y\"><!ENTITY b \"&#38;a;\">]><svg/>",
        "entity &a; contains itself through other entities"},
       {"element from a nested entity after text",
        "<!DOCTYPE svg [<!ENTITY i \"<g/>\"><!ENTITY e \"text &i;\">]><svg><g/>&e;</svg>",
-       "element <g> comes from the replacement text of an entity, which cannot be edited in place at line 1, column 67"},
+       "element <g> comes from the replacement text of an entity, which cannot be edited in place at line 1, column "
+       "67"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

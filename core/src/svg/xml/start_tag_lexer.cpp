@@ -6,9 +6,7 @@ namespace {
 // White space as XML defines it between the parts of a tag.
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool is_namespace_declaration(std::string_view name) {
-  return name == "xmlns" || name.starts_with("xmlns:");
-}
+bool is_namespace_declaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
 
 }  // namespace
 

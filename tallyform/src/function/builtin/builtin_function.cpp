@@ -8,9 +8,9 @@ namespace {
 using namespace builtin;
 
 struct Entry {
-    std::string_view name;
-    BuiltinFunction::Body body;
-    FloatTest test = FloatTest::None;
+  std::string_view name;
+  BuiltinFunction::Body body;
+  FloatTest test = FloatTest::None;
 };
 
 // Compared by length first, then by bytes; nothing is built at run time.
@@ -70,10 +70,10 @@ static_assert(std::size(entries) == 49);
 }  // namespace
 
 std::optional<BuiltinFunction> builtin_function(std::string_view name) {
-    for (const Entry& entry : entries) {
-        if (entry.name.size() == name.size() && entry.name == name) return BuiltinFunction(entry.body, entry.test);
-    }
-    return std::nullopt;
+  for (const Entry& entry : entries) {
+    if (entry.name.size() == name.size() && entry.name == name) return BuiltinFunction(entry.body, entry.test);
+  }
+  return std::nullopt;
 }
 
 }  // namespace tallyform

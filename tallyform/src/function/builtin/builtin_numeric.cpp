@@ -18,32 +18,32 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Floats and Ints are kept apart; the Int wins only when strictly beyond the Float.
 Result<Value> extremum(const Value& argument, bool smallest) {
-    const auto items = tuple_items(argument);
-    if (!items) return fail(std::move(items.error()));
-    double float_best = smallest ? infinity : -infinity;
-    std::int64_t int_best = smallest ? int_max : int_min;
-    for (const Value& item : **items) {
-        if (item.is_float()) {
-            const double x = item.float_payload();
-            if (std::isnan(x)) continue;
-            const bool keep = smallest ? float_best < x : float_best > x;
-            if (!keep) float_best = x;
-        } else if (item.is_int()) {
-            const std::int64_t x = item.int_payload();
-            if (smallest ? x < int_best : x > int_best) int_best = x;
-        } else {
-            return fail(E::ExpectedNumber{item});
-        }
+  const auto items = tuple_items(argument);
+  if (!items) return fail(std::move(items.error()));
+  double float_best = smallest ? infinity : -infinity;
+  std::int64_t int_best = smallest ? int_max : int_min;
+  for (const Value& item : **items) {
+    if (item.is_float()) {
+      const double x = item.float_payload();
+      if (std::isnan(x)) continue;
+      const bool keep = smallest ? float_best < x : float_best > x;
+      if (!keep) float_best = x;
+    } else if (item.is_int()) {
+      const std::int64_t x = item.int_payload();
+      if (smallest ? x < int_best : x > int_best) int_best = x;
+    } else {
+      return fail(E::ExpectedNumber{item});
     }
-    const auto int_as_float = static_cast<double>(int_best);
-    const bool int_wins = smallest ? float_best > int_as_float : int_as_float > float_best;
-    return int_wins ? Value::from_int(int_best) : Value::from_float(float_best);
+  }
+  const auto int_as_float = static_cast<double>(int_best);
+  const bool int_wins = smallest ? float_best > int_as_float : int_as_float > float_best;
+  return int_wins ? Value::from_int(int_best) : Value::from_float(float_best);
 }
 
 Result<Value> rounded(const Value& argument, double (*rounding)(double)) {
-    const auto x = as_number(argument);
-    if (!x) return fail(std::move(x.error()));
-    return Value::from_float(rounding(*x));
+  const auto x = as_number(argument);
+  if (!x) return fail(std::move(x.error()));
+  return Value::from_float(rounding(*x));
 }
 
 double floor_of(double x) { return std::floor(x); }
@@ -59,45 +59,45 @@ Result<Value> round(const Value& argument, FloatTest) { return rounded(argument,
 Result<Value> ceil(const Value& argument, FloatTest) { return rounded(argument, ceil_of); }
 
 Result<Value> abs(const Value& argument, FloatTest) {
-    if (argument.is_float()) return Value::from_float(std::fabs(argument.float_payload()));
-    if (argument.is_int()) {
-        // The smallest Int stays itself: the two's-complement negation wraps.
-        const auto x = static_cast<std::uint64_t>(argument.int_payload());
-        const std::uint64_t magnitude = argument.int_payload() < 0 ? 0 - x : x;
-        return Value::from_int(static_cast<std::int64_t>(magnitude));
-    }
-    return fail(E::ExpectedNumber{argument});
+  if (argument.is_float()) return Value::from_float(std::fabs(argument.float_payload()));
+  if (argument.is_int()) {
+    // The smallest Int stays itself: the two's-complement negation wraps.
+    const auto x = static_cast<std::uint64_t>(argument.int_payload());
+    const std::uint64_t magnitude = argument.int_payload() < 0 ? 0 - x : x;
+    return Value::from_int(static_cast<std::int64_t>(magnitude));
+  }
+  return fail(E::ExpectedNumber{argument});
 }
 
 Result<Value> float_test(const Value& argument, FloatTest test) {
-    const auto x = as_number(argument);
-    if (!x) return fail(std::move(x.error()));
-    switch (test) {
-        case FloatTest::IsNan: return Value::from_boolean(std::isnan(*x));
-        case FloatTest::IsFinite: return Value::from_boolean(std::isfinite(*x));
-        case FloatTest::IsInfinite: return Value::from_boolean(std::isinf(*x));
-        case FloatTest::IsNormal: return Value::from_boolean(std::isnormal(*x));
-        case FloatTest::None: break;
-    }
-    return Value::from_boolean(false);
+  const auto x = as_number(argument);
+  if (!x) return fail(std::move(x.error()));
+  switch (test) {
+    case FloatTest::IsNan: return Value::from_boolean(std::isnan(*x));
+    case FloatTest::IsFinite: return Value::from_boolean(std::isfinite(*x));
+    case FloatTest::IsInfinite: return Value::from_boolean(std::isinf(*x));
+    case FloatTest::IsNormal: return Value::from_boolean(std::isnormal(*x));
+    case FloatTest::None: break;
+  }
+  return Value::from_boolean(false);
 }
 
 template <UnaryMath F>
 Result<Value> unary_math(const Value& argument, FloatTest) {
-    const auto x = as_number(argument);
-    if (!x) return fail(std::move(x.error()));
-    return Value::from_float(F(*x));
+  const auto x = as_number(argument);
+  if (!x) return fail(std::move(x.error()));
+  return Value::from_float(F(*x));
 }
 
 template <BinaryMath F>
 Result<Value> binary_math(const Value& argument, FloatTest) {
-    const auto items = tuple_items_of_length(argument, 2);
-    if (!items) return fail(std::move(items.error()));
-    const auto a = as_number((**items)[0]);
-    if (!a) return fail(std::move(a.error()));
-    const auto b = as_number((**items)[1]);
-    if (!b) return fail(std::move(b.error()));
-    return Value::from_float(F(*a, *b));
+  const auto items = tuple_items_of_length(argument, 2);
+  if (!items) return fail(std::move(items.error()));
+  const auto a = as_number((**items)[0]);
+  if (!a) return fail(std::move(a.error()));
+  const auto b = as_number((**items)[1]);
+  if (!b) return fail(std::move(b.error()));
+  return Value::from_float(F(*a, *b));
 }
 
 double ln(double x) { return std::log(x); }

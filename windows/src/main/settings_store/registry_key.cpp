@@ -54,8 +54,8 @@ std::expected<RegistryKey, Win32Error> open_subkey(HKEY key, std::string_view pa
 std::expected<CreatedKey, Win32Error> create_subkey(HKEY key, std::string_view path, DWORD options, REGSAM access) {
   HKEY created = nullptr;
   DWORD disposition = 0;
-  const LONG code = RegCreateKeyExW(key, system_text(path).c_str(), 0, nullptr, options, access, nullptr, &created,
-                                    &disposition);
+  const LONG code =
+      RegCreateKeyExW(key, system_text(path).c_str(), 0, nullptr, options, access, nullptr, &created, &disposition);
   if (code != ERROR_SUCCESS) return std::unexpected(static_cast<Win32Error>(code));
   return CreatedKey{RegistryKey(created), static_cast<KeyDisposition>(disposition)};
 }

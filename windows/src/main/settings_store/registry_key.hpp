@@ -25,7 +25,7 @@ namespace quillmere_windows::settings_store {
 // An open key, closed with RegCloseKey when dropped, unless it is one of the
 // predefined root keys, which are never closed.
 class RegistryKey {
-public:
+ public:
   explicit RegistryKey(HKEY handle) : handle_(handle) {}
   ~RegistryKey();
   RegistryKey(RegistryKey&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
@@ -35,7 +35,7 @@ public:
 
   HKEY handle() const { return handle_; }
 
-private:
+ private:
   friend void close_registry_key(RegistryKey& key);
   HKEY handle_;
 };
@@ -49,8 +49,8 @@ struct RegistryValue {
 };
 
 enum class KeyDisposition : std::uint32_t {
-  CreatedNewKey = 1,       // REG_CREATED_NEW_KEY
-  OpenedExistingKey = 2,   // REG_OPENED_EXISTING_KEY
+  CreatedNewKey = 1,      // REG_CREATED_NEW_KEY
+  OpenedExistingKey = 2,  // REG_OPENED_EXISTING_KEY
 };
 
 struct CreatedKey {

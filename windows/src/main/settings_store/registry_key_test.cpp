@@ -17,7 +17,9 @@ namespace {
 
 using namespace quillmere_windows::settings_store;
 
-std::vector<std::uint8_t> bytes_of(const std::u16string& units) { return quillmere_platform::win32::utf16le_bytes(units); }
+std::vector<std::uint8_t> bytes_of(const std::u16string& units) {
+  return quillmere_platform::win32::utf16le_bytes(units);
+}
 
 // An ASCII name as the system functions take it.
 std::basic_string<WCHAR> system_name(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
@@ -35,11 +37,14 @@ TEST(StringFromRegistryValue, DecodesRegistryTexts) {
       {"no NUL at all", {bytes_of(u"abc"), REG_SZ}, "abc"},
       {"every NUL at the end goes", {bytes_of(std::u16string(u"ab") + u'\0' + u'\0' + u'\0'), REG_EXPAND_SZ}, "ab"},
       {"an odd last byte is ignored", {odd, REG_SZ}, "ab"},
-      {"unpaired surrogates become U+FFFD", {bytes_of(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00)), REG_SZ},
-       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"unpaired surrogates become U+FFFD",
+       {bytes_of(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00)), REG_SZ},
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"a paired surrogate is one character", {bytes_of(u"\U0001F600"), REG_SZ}, "\xF0\x9F\x98\x80"},
       {"REG_MULTI_SZ strings are joined by line feeds",
-       {bytes_of(std::u16string(u"one") + u'\0' + u"two" + u'\0' + u'\0'), REG_MULTI_SZ}, "one\ntwo"},
+       {bytes_of(std::u16string(u"one") + u'\0' + u"two" + u'\0' + u'\0'), REG_MULTI_SZ},
+       "one\ntwo"},
       {"a NUL inside a REG_SZ stays", {bytes_of(std::u16string(u"a") + u'\0' + u"b"), REG_SZ}, std::string("a\0b", 3)},
       {"environment references are not expanded", {bytes_of(u"%HOME%"), REG_EXPAND_SZ}, "%HOME%"},
       {"nothing", {{}, REG_SZ}, ""},
@@ -60,7 +65,7 @@ TEST(RegistryValues, AreWhatTheSettersWrite) {
 }
 
 class RegistryKeys : public ::testing::Test {
-protected:
+ protected:
   RegistryKey create(const std::string& path) {
     auto created = create_subkey(HKEY_CURRENT_USER, path, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS);
     EXPECT_TRUE(created) << created.error();
@@ -71,7 +76,7 @@ protected:
   const std::string path_ = "Software\\Quillmere Tests\\" + std::to_string(std::random_device{}()) + " " +
                             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
 
-private:
+ private:
   quillmere_platform::win32::testing::ScopedHive hive_;
 };
 
@@ -88,7 +93,8 @@ TEST_F(RegistryKeys, CreatingTellsWhetherTheKeyIsNew) {
 
 TEST_F(RegistryKeys, QueryGrowsTheBufferForLongValues) {
   const RegistryKey key = create(path_);
-  for (std::size_t size : {std::size_t{0}, std::size_t{2047}, std::size_t{2048}, std::size_t{2049}, std::size_t{70000}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{2047}, std::size_t{2048}, std::size_t{2049}, std::size_t{70000}}) {
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
     ASSERT_EQ(RegSetValueExW(key.handle(), system_name("blob").c_str(), 0, REG_BINARY, bytes.data(),

@@ -17,7 +17,9 @@ namespace {
 
 using namespace quillmere_core::settings;
 
-std::string key_path(std::string_view face_name) { return std::string("Software\\Quillmere\\") + std::string(face_name); }
+std::string key_path(std::string_view face_name) {
+  return std::string("Software\\Quillmere\\") + std::string(face_name);
+}
 
 // A REG_DWORD (little-endian) or REG_DWORD_BIG_ENDIAN of exactly four bytes.
 std::optional<std::uint32_t> read_dword(const RegistryKey& key, std::string_view name) {
@@ -78,7 +80,7 @@ std::expected<void, Win32Error> write_value(const RegistryKey& key, std::string_
 
 // Deleting what is not there, on any drive, counts as done.
 bool is_already_deleted(LONG code) {
-  constexpr std::array<LONG, 6> done = {ERROR_SUCCESS,      ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+  constexpr std::array<LONG, 6> done = {ERROR_SUCCESS,       ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
                                         ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH,    ERROR_BAD_NET_NAME};
   return std::ranges::find(done, code) != done.end();
 }
@@ -114,8 +116,8 @@ std::expected<void, Win32Error> save_settings(std::string_view face_name, std::s
   if (!created) return std::unexpected(created.error());
   for (const SettingDef& def : table) {
     const auto entry = settings.find(def.name);
-    const auto written =
-        entry == settings.end() ? delete_value(created->key, def.name) : write_value(created->key, def.name, entry->second);
+    const auto written = entry == settings.end() ? delete_value(created->key, def.name)
+                                                 : write_value(created->key, def.name, entry->second);
     if (!written) return written;
   }
   close_registry_key(created->key);

@@ -91,7 +91,7 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
 }
 
 class EnvironmentVariable {
-public:
+ public:
   explicit EnvironmentVariable(const char* name) : name_(name) {
     if (const char* value = ::getenv(name)) previous_ = value;
   }
@@ -105,7 +105,7 @@ public:
   void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
   void unset() { ::unsetenv(name_); }
 
-private:
+ private:
   const char* name_;
   std::optional<std::string> previous_;
 };

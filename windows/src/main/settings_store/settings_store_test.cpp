@@ -41,7 +41,7 @@ RegistryValue text_value(std::u16string_view text) {
 
 RegistryValue dword_value(std::vector<std::uint8_t> bytes) { return {std::move(bytes), REG_DWORD}; }
 
-const std::string long_choice(1500, 'x');  // 3002 bytes as a registry text
+const std::string long_choice(1500, 'x');     // 3002 bytes as a registry text
 const std::string overlong_name(16384, 'n');  // one more than a value name may have
 
 std::vector<SettingDef> test_table() {
@@ -79,7 +79,9 @@ struct RegistryCase {
 std::vector<RegistryCase> registry_cases() {
   const StoredValue red_sz{"fieldcolor", REG_SZ, utf16_bytes(std::u16string(u"#850000") + u'\0')};
   return {
-      {.what = "no key: nothing is loaded and nothing is there", .stored = std::nullopt, .loaded = {},
+      {.what = "no key: nothing is loaded and nothing is there",
+       .stored = std::nullopt,
+       .loaded = {},
        .raw_after = {{"glass", std::nullopt}}},
       {.what = "saving without a key creates it",
        .stored = std::nullopt,
@@ -87,8 +89,8 @@ std::vector<RegistryCase> registry_cases() {
        .loaded = settings_of({{"glass", SettingValue::Boolean(true)}}),
        .raw_after = {{"glass", dword_value({1, 0, 0, 0})}}},
       {.what = "Booleans: REG_DWORD either way round, any non-zero number is true",
-       .stored = std::vector<StoredValue>{{"glass", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}},
-                                          {"offset", REG_DWORD, {2, 0, 0, 0}}},
+       .stored =
+           std::vector<StoredValue>{{"glass", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}}, {"offset", REG_DWORD, {2, 0, 0, 0}}},
        .loaded = settings_of({{"glass", SettingValue::Boolean(true)}, {"offset", SettingValue::Number(2)}})},
       {.what = "a Boolean stored as the text true is skipped",
        .stored = std::vector<StoredValue>{{"glass", REG_SZ, utf16_bytes(std::u16string(u"true") + u'\0')}},
@@ -110,8 +112,8 @@ std::vector<RegistryCase> registry_cases() {
                                            utf16_bytes(std::u16string(u"#850000") + u'\0' + u'\0')}},
        .loaded = settings_of({{"fieldcolor", SettingValue::Color({0x85, 0, 0})}})},
       {.what = "a colour as REG_EXPAND_SZ",
-       .stored = std::vector<StoredValue>{{"fieldcolor", REG_EXPAND_SZ,
-                                           utf16_bytes(std::u16string(u"#850000") + u'\0')}},
+       .stored =
+           std::vector<StoredValue>{{"fieldcolor", REG_EXPAND_SZ, utf16_bytes(std::u16string(u"#850000") + u'\0')}},
        .loaded = settings_of({{"fieldcolor", SettingValue::Color({0x85, 0, 0})}})},
       {.what = "blanks around a colour are accepted",
        .stored = std::vector<StoredValue>{{"fieldcolor", REG_SZ, utf16_bytes(std::u16string(u" #850000 ") + u'\0')}},
@@ -131,8 +133,9 @@ std::vector<RegistryCase> registry_cases() {
                                           {"Mode", REG_SZ, utf16_bytes(std::u16string(u" schedule ") + u'\0')}},
        .loaded = settings_of({{"glass", SettingValue::Boolean(true)}, {"mode", SettingValue::Choice("schedule")}})},
       {.what = "a value above 2048 bytes is read whole",
-       .stored = std::vector<StoredValue>{{"mode", REG_SZ,
-                                           utf16_bytes(std::u16string(long_choice.begin(), long_choice.end()) + u'\0')}},
+       .stored =
+           std::vector<StoredValue>{
+               {"mode", REG_SZ, utf16_bytes(std::u16string(long_choice.begin(), long_choice.end()) + u'\0')}},
        .loaded = settings_of({{"mode", SettingValue::Choice(long_choice)}})},
       {.what = "every kind is written in its format",
        .stored = std::vector<StoredValue>{},
@@ -172,7 +175,8 @@ std::vector<RegistryCase> registry_cases() {
                              {overlong_name, SettingValue::Boolean(true)},
                              {"fieldcolor", SettingValue::Color({1, 2, 3})}}),
        .save_error = static_cast<Win32Error>(ERROR_INVALID_PARAMETER),
-       .loaded = settings_of({{"glass", SettingValue::Boolean(true)}, {"fieldcolor", SettingValue::Color({0x85, 0, 0})}}),
+       .loaded =
+           settings_of({{"glass", SettingValue::Boolean(true)}, {"fieldcolor", SettingValue::Color({0x85, 0, 0})}}),
        .raw_after = {{"glass", dword_value({1, 0, 0, 0})}},
        .table = {{{SettingKind::Boolean{false}}, "glass", "Glass"},
                  {{SettingKind::Boolean{false}}, overlong_name, "Too long"},

@@ -25,8 +25,8 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-ProgramRun ProgramRun::start(const fs::path& program, const std::vector<std::string>& arguments,
-                             const fs::path& folder, const std::map<std::string, std::string>& environment) {
+ProgramRun ProgramRun::start(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& folder,
+                             const std::map<std::string, std::string>& environment) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
@@ -68,7 +68,10 @@ ProgramRun ProgramRun::start(const fs::path& program, const std::vector<std::str
 }
 
 ProgramRun::ProgramRun(ProgramRun&& other) noexcept
-    : pid_(other.pid_), ended_(other.ended_), exit_code_(other.exit_code_), out_(std::move(other.out_)),
+    : pid_(other.pid_),
+      ended_(other.ended_),
+      exit_code_(other.exit_code_),
+      out_(std::move(other.out_)),
       err_(std::move(other.err_)) {
   other.pid_ = 0;
 }

@@ -43,8 +43,8 @@ std::expected<void, std::string> BadgeRenderer::prepare(const PrepareContext& co
   TextureBinding texture = create_texture_binding(context.device, context.queue, *map, "Badge Texture");
   const Quad quad = window_quad(rect.x, rect.y, rect.x + static_cast<float>(drawn_width),
                                 rect.y + static_cast<float>(rect.height), context.window_size);
-  vertices_ = context.device.create_buffer_init("Badge Vertices", std::as_bytes(std::span(quad)),
-                                                gpu::BufferUsage::Vertex);
+  vertices_ =
+      context.device.create_buffer_init("Badge Vertices", std::as_bytes(std::span(quad)), gpu::BufferUsage::Vertex);
   texture_ = std::move(texture);
   return {};
 }

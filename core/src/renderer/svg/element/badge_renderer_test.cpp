@@ -23,11 +23,12 @@ TEST(BadgeLayout, CentresTheBadgeHalfWayBetweenTheFaceAndTheWindowsBottom) {
       {{1920, 1080}, 972, {885, 1043, 151, 21}},  // 20.52 high, 150.75 wide, x 884.5, y 1042.5
       {{800, 600}, 540, {361, 580, 79, 11}},
       {{3840, 2160}, 1944, {1773, 2086, 294, 41}},
-      {{10, 10}, 9, {2, 9, 7, 1}},  // 0.19 high is raised to 1
+      {{10, 10}, 9, {2, 9, 7, 1}},            // 0.19 high is raised to 1
       {{800, 600}, 600, {361, 595, 79, 11}},  // no gap: centred on the bottom edge, 594.5 rounds up
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(badge_layout(c.window, c.target_height, 804, 112), c.expected) << c.window.width << "x" << c.window.height;
+    EXPECT_EQ(badge_layout(c.window, c.target_height, 804, 112), c.expected)
+        << c.window.width << "x" << c.window.height;
   }
   // A target taller than the window leaves no gap either.
   EXPECT_EQ(badge_layout({800, 600}, 700, 804, 112), (BadgeRect{361, 595, 79, 11}));

@@ -45,14 +45,15 @@ class CountingFormula final : public metadata::CompiledFormula {
 };
 
 void count_evaluations(metadata::ClockElement& element) {
-  metadata::ValueExpression& expression =
-      std::visit([](auto& transform) -> metadata::ValueExpression& {
+  metadata::ValueExpression& expression = std::visit(
+      [](auto& transform) -> metadata::ValueExpression& {
         if constexpr (std::is_same_v<std::decay_t<decltype(transform)>, metadata::Rotate>) {
           return transform.angle_expr;
         } else {
           return transform.value_expr;
         }
-      }, element.transform);
+      },
+      element.transform);
   expression.formula = std::make_shared<CountingFormula>(expression.formula);
 }
 
@@ -73,18 +74,30 @@ struct BuiltinFace {
   BuiltinFace() {
     instance = gpu::Instance::create();
     auto adapter = instance.request_adapter();
-    if (!adapter) { error = adapter.error().message; return; }
+    if (!adapter) {
+      error = adapter.error().message;
+      return;
+    }
     auto made = adapter->request_device();
-    if (!made) { error = made.error().message; return; }
+    if (!made) {
+      error = made.error().message;
+      return;
+    }
     device = *made;
     queue = device.queue();
     pipelines = std::make_shared<const PipelineSet>(create_pipeline_set(device, gpu::TextureFormat::Bgra8Unorm));
     auto parsed = metadata::parse_metadata(svg, {});
-    if (!parsed) { error = parsed.error(); return; }
+    if (!parsed) {
+      error = parsed.error();
+      return;
+    }
     elements = parsed->elements;
     for (metadata::ClockElement& element : elements) count_evaluations(element);
     auto parsed_tree = svg::parse_svg_tree(svg);
-    if (!parsed_tree) { error = parsed_tree.error(); return; }
+    if (!parsed_tree) {
+      error = parsed_tree.error();
+      return;
+    }
     tree = std::make_unique<svg::RenderTree>(std::move(*parsed_tree));
     const svg::FittedSize fitted = svg::fit_size(tree->size().width, tree->size().height, target.width, target.height);
     canvas = {fitted.width, fitted.height};
@@ -121,19 +134,34 @@ struct PreparedFace {
   PreparedFace() {
     const PrepareContext context = face().context(caches);
     auto renders = glyph_jobs(face().svg, face().elements);
-    if (!renders) { error = renders.error(); return; }
+    if (!renders) {
+      error = renders.error();
+      return;
+    }
     for (const GlyphRender& render : *renders) {
-      if (auto done = render_glyph(render, context); !done) { error = done.error(); return; }
+      if (auto done = render_glyph(render, context); !done) {
+        error = done.error();
+        return;
+      }
     }
     for (const metadata::ClockElement& element : face().elements) {
       auto renderer = make_element_renderer(element);
-      if (!renderer) { error = renderer.error(); return; }
-      if (auto done = (*renderer)->prepare(context); !done) { error = done.error(); return; }
+      if (!renderer) {
+        error = renderer.error();
+        return;
+      }
+      if (auto done = (*renderer)->prepare(context); !done) {
+        error = done.error();
+        return;
+      }
       if (dynamic_cast<GlyphRenderer*>(renderer->get()) != nullptr) balls.push_back(renderer->get());
       renderers.push_back(std::move(*renderer));
     }
     renderers.push_back(make_badge_renderer());
-    if (auto done = renderers.back()->prepare(context); !done) { error = done.error(); return; }
+    if (auto done = renderers.back()->prepare(context); !done) {
+      error = done.error();
+      return;
+    }
   }
 };
 
@@ -265,7 +293,8 @@ void BM_PrepareFadePairs(benchmark::State& state) {
   GlyphSet set;
   for (std::uint32_t i = 0; i < count; ++i) {
     GlyphTexture texture;
-    texture.binding = create_texture_binding(face().device, face().queue, *svg::PixelMap::create(8, 8), "Glyph n Texture");
+    texture.binding =
+        create_texture_binding(face().device, face().queue, *svg::PixelMap::create(8, 8), "Glyph n Texture");
     set.textures.push_back(std::move(texture));
   }
   for (auto _ : state) {

@@ -28,7 +28,8 @@ metadata::ClockElement sprite(std::string frames) {
   return {"sprite", metadata::Sprite{formula("0"), frames, std::nullopt}};
 }
 metadata::ClockElement glyphs(std::string prefix, std::optional<metadata::Point> position = metadata::Point{}) {
-  return {"digits", metadata::Sprite{formula("0"), prefix, metadata::GlyphPlacement{prefix, "digits_at", position, {}}}};
+  return {"digits",
+          metadata::Sprite{formula("0"), prefix, metadata::GlyphPlacement{prefix, "digits_at", position, {}}}};
 }
 
 using ElementErrors = testing::ElementGpuTest;
@@ -60,8 +61,8 @@ TEST_F(ElementErrors, PrepareGivesTheTextOfWhatCannotBeDrawn) {
     EXPECT_EQ(prepared.error(), c.error);
   }
 
-  auto unparsable = PrepareContext{gpu.device, gpu.queue, pipelines, "<svg", face->tree, face->caches,
-                                   {20, 20}, {20, 20}, {20, 20}};
+  auto unparsable =
+      PrepareContext{gpu.device, gpu.queue, pipelines, "<svg", face->tree, face->caches, {20, 20}, {20, 20}, {20, 20}};
   auto prepared = (*make_element_renderer(sprite("f")))->prepare(unparsable);
   ASSERT_FALSE(prepared.has_value());
   EXPECT_TRUE(prepared.error().starts_with("Failed to parse SVG: ")) << prepared.error();

@@ -44,12 +44,12 @@ struct PrepareContext {
   quillmere_platform::gpu::Device device;
   quillmere_platform::gpu::Queue queue;
   std::shared_ptr<const PipelineSet> pipelines;
-  std::string_view svg;                       // the (recoloured) face SVG text
+  std::string_view svg;                         // the (recoloured) face SVG text
   const quillmere_core::svg::RenderTree& tree;  // its parsed render tree
-  GlyphCaches& glyph_caches;                  // the job's glyph caches
-  PixelSize window_size;  // the window's inner size
-  PixelSize target_size;  // the size the face is fitted into
-  PixelSize canvas_size;  // the face drawing fitted into the target
+  GlyphCaches& glyph_caches;                    // the job's glyph caches
+  PixelSize window_size;                        // the window's inner size
+  PixelSize target_size;                        // the size the face is fitted into
+  PixelSize canvas_size;                        // the face drawing fitted into the target
 };
 
 class ElementRenderer {

@@ -33,11 +33,11 @@ std::expected<std::uint32_t, std::string> collect_frames(std::string_view svg, s
   }
   std::ranges::sort(numbers);
   numbers.erase(std::ranges::unique(numbers).begin(), numbers.end());
-  if (numbers.empty()) return std::unexpected(fmt::format("no frames {}_0, {}_1 and on in the drawing", prefix, prefix));
+  if (numbers.empty())
+    return std::unexpected(fmt::format("no frames {}_0, {}_1 and on in the drawing", prefix, prefix));
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (numbers[i] != i) {
-      return std::unexpected(
-          fmt::format("frame {}_{} is missing: frames are numbered from 0 without gaps", prefix, i));
+      return std::unexpected(fmt::format("frame {}_{} is missing: frames are numbered from 0 without gaps", prefix, i));
     }
   }
   return static_cast<std::uint32_t>(numbers.size());

@@ -20,11 +20,22 @@ TEST(FrameNumber, ReadsThePrefixUnderscoreAndDigitsWithinTheU32Range) {
     std::optional<std::uint32_t> number;
   };
   const Case cases[] = {
-      {"ball_0", 0u}, {"ball_7", 7u}, {"ball_007", 7u}, {"ball_4294967295", 4294967295u},
-      {"ball_4294967296", std::nullopt}, {"ball_99999999999999999999", std::nullopt},
-      {"ball_", std::nullopt}, {"ball_x", std::nullopt}, {"ball_1a", std::nullopt}, {"ball_-1", std::nullopt},
-      {"ball_+1", std::nullopt}, {"ball_ 1", std::nullopt}, {"balls_0", std::nullopt}, {"ball0", std::nullopt},
-      {"Ball_0", std::nullopt}, {"ball", std::nullopt},
+      {"ball_0", 0u},
+      {"ball_7", 7u},
+      {"ball_007", 7u},
+      {"ball_4294967295", 4294967295u},
+      {"ball_4294967296", std::nullopt},
+      {"ball_99999999999999999999", std::nullopt},
+      {"ball_", std::nullopt},
+      {"ball_x", std::nullopt},
+      {"ball_1a", std::nullopt},
+      {"ball_-1", std::nullopt},
+      {"ball_+1", std::nullopt},
+      {"ball_ 1", std::nullopt},
+      {"balls_0", std::nullopt},
+      {"ball0", std::nullopt},
+      {"Ball_0", std::nullopt},
+      {"ball", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(frame_number(c.id, "ball"), c.number) << c.id;
 }
@@ -45,7 +56,8 @@ TEST(CollectFrames, CountsDistinctNumbersFrom0WithoutGaps) {
        std::unexpected("frame ball_2 is missing: frames are numbered from 0 without gaps")},
       // Beyond the u32 range it is no frame at all, not frame 0 or a wrapped number.
       {drawing_with_ids({"ball_0", "ball_4294967296"}), 1u},
-      {drawing_with_ids({"ball_", "ball_x", "balls_0"}), std::unexpected("no frames ball_0, ball_1 and on in the drawing")},
+      {drawing_with_ids({"ball_", "ball_x", "balls_0"}),
+       std::unexpected("no frames ball_0, ball_1 and on in the drawing")},
       {R"(<svg xmlns="http://www.w3.org/2000/svg"><path id="ball_0" d="M0 0"/><rect id="ball_1"/></svg>)", 2u},
   };
   for (const Case& c : cases) EXPECT_EQ(collect_frames(c.svg, "ball"), c.count) << c.svg;

@@ -17,7 +17,8 @@ std::expected<std::vector<GlyphRender>, std::string> glyph_jobs(std::string_view
   for (const metadata::ClockElement& record : records) {
     const auto* sprite = std::get_if<metadata::Sprite>(&record.transform);
     if (sprite == nullptr || !sprite->glyphs) continue;
-    if (std::ranges::find(prefixes, sprite->glyphs->prefix) == prefixes.end()) prefixes.push_back(sprite->glyphs->prefix);
+    if (std::ranges::find(prefixes, sprite->glyphs->prefix) == prefixes.end())
+      prefixes.push_back(sprite->glyphs->prefix);
   }
   std::vector<GlyphRender> renders;
   for (std::string_view prefix : prefixes) {

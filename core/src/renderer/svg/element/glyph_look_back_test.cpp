@@ -67,13 +67,9 @@ TEST(FindFade, BisectsForHowLongAgoTheDigitChanged) {
     GlyphFade expected;
   };
   const Case cases[] = {
-      {100, 250, {true, 3, 0.4f}},
-      {0, 250, {true, 3, 0.0f}},
-      {249, 250, {true, 3, 249.0f / 250.0f}},
+      {100, 250, {true, 3, 0.4f}},   {0, 250, {true, 3, 0.0f}}, {249, 250, {true, 3, 249.0f / 250.0f}},
       {250, 250, {false, 0, 0.0f}},  // the fade has run its 250 ms
-      {1000, 250, {false, 0, 0.0f}},
-      {0, 1, {true, 3, 0.0f}},
-      {5, 0, {false, 0, 0.0f}},  // a fade of 0 ms never fades
+      {1000, 250, {false, 0, 0.0f}}, {0, 1, {true, 3, 0.0f}},   {5, 0, {false, 0, 0.0f}},  // a fade of 0 ms never fades
   };
   for (const Case& c : cases) {
     ChangedAt digits{c.change_ago, 3, 7, {}};

@@ -104,8 +104,7 @@ void GlyphRenderer::update(const gpu::Queue& queue, const timing::ClockTime& tim
   last_digit_ = last;
   recently_changed_.reset();
 
-  if (fade_.fading && fade_uniform_ && fade_vertices_ && fade_.from_digit < rects_.size() &&
-      current_ < rects_.size()) {
+  if (fade_.fading && fade_uniform_ && fade_vertices_ && fade_.from_digit < rects_.size() && current_ < rects_.size()) {
     const GlyphRect& from = rects_[fade_.from_digit];
     const GlyphRect& to = rects_[current_];
     Fade uniform;

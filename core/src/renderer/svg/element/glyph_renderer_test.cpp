@@ -173,8 +173,8 @@ TEST_F(GlyphDrawing, ValuesOutsideTheGlyphsShowTheNearestAndAFailingFormulaDigit
     const char* value;
     std::uint32_t digit;
   };
-  for (const Case& c : {Case{"7", 2}, Case{"1.9", 1}, Case{"-1", 0}, Case{"math::sqrt(-1)", 0},
-                        Case{"60 / ($second - 5) + 2", 0}}) {
+  for (const Case& c :
+       {Case{"7", 2}, Case{"1.9", 1}, Case{"-1", 0}, Case{"math::sqrt(-1)", 0}, Case{"60 / ($second - 5) + 2", 0}}) {
     auto renderer = make(glyph("g", c.value, "d", {50, 50}));
     ASSERT_TRUE(renderer->prepare(context(*face, {100, 100})).has_value());
     draw(*renderer, clock_time(12, 0, 5, 0), {100, 100}, {100, 100});
@@ -261,8 +261,7 @@ TEST_F(GlyphDrawing, APoisonedRenderedCacheIsRefusedByTheGlyphStepAndPassedOverB
   try {
     auto held = face->caches.rendered.lock();
     throw std::runtime_error("a holder fails while it holds the lock");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   auto refused = render_glyph({"d", 1}, prepare_context);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "Glyph set cache is poisoned");
@@ -280,8 +279,7 @@ TEST_F(GlyphDrawing, APoisonedSetCacheFailsPrepareAndAnUnpreparedGlyphDrawsNothi
   try {
     auto held = face->caches.sets.lock();
     throw std::runtime_error("a holder fails while it holds the lock");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   auto renderer = make(glyph("g", "1", "d", {50, 50}));
   auto prepared = renderer->prepare(context(*face, {100, 100}));
   ASSERT_FALSE(prepared.has_value());
@@ -324,8 +322,10 @@ TEST_F(GlyphDrawing, PreparedOnTwoWorkersAtOnceEachDrawsOnTheMainThread) {
 TEST(GlyphJobs, ListsEachPrefixOnceInOrderOfFirstUseWithItsDigits) {
   const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a_0"/><g id="a_1"/><g id="b_0"/>
     <g id="hand"/><g id="s_0"/></svg>)";
-  auto b = metadata::ClockElement{"b1", metadata::Sprite{formula("0"), "b", metadata::GlyphPlacement{"b", "m", metadata::Point{}, {}}}};
-  auto a = metadata::ClockElement{"a1", metadata::Sprite{formula("0"), "a", metadata::GlyphPlacement{"a", "m", metadata::Point{}, {}}}};
+  auto b = metadata::ClockElement{
+      "b1", metadata::Sprite{formula("0"), "b", metadata::GlyphPlacement{"b", "m", metadata::Point{}, {}}}};
+  auto a = metadata::ClockElement{
+      "a1", metadata::Sprite{formula("0"), "a", metadata::GlyphPlacement{"a", "m", metadata::Point{}, {}}}};
   auto plain_sprite = metadata::ClockElement{"s", metadata::Sprite{formula("0"), "s", std::nullopt}};
   auto hand = metadata::ClockElement{"hand", metadata::Rotate{formula("0"), {}, {}, {}}};
   const std::vector<metadata::ClockElement> records{b, hand, a, plain_sprite, b, a};
@@ -333,7 +333,8 @@ TEST(GlyphJobs, ListsEachPrefixOnceInOrderOfFirstUseWithItsDigits) {
   ASSERT_TRUE(renders.has_value()) << renders.error();
   EXPECT_EQ(*renders, (std::vector<GlyphRender>{{"b", 0}, {"a", 0}, {"a", 1}}));
 
-  auto c = metadata::ClockElement{"c1", metadata::Sprite{formula("0"), "c", metadata::GlyphPlacement{"c", "m", metadata::Point{}, {}}}};
+  auto c = metadata::ClockElement{
+      "c1", metadata::Sprite{formula("0"), "c", metadata::GlyphPlacement{"c", "m", metadata::Point{}, {}}}};
   const std::vector<metadata::ClockElement> missing{a, c};
   auto refused = glyph_jobs(svg, missing);
   ASSERT_FALSE(refused.has_value());

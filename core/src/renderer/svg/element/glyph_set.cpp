@@ -15,17 +15,15 @@ namespace gpu = quillmere_platform::gpu;
 
 gpu::BindGroup make_fade_pair(const gpu::Device& device, const PipelineSet& pipelines, std::string_view prefix,
                               const GlyphSet& set, std::uint32_t from, std::uint32_t to) {
-  return device.create_bind_group({fmt::format("{} Fade {} to {}", prefix, from, to),
-                                   pipelines.fade_digits_layout,
-                                   {{0, set.textures[from].binding.view},
-                                    {1, set.textures[to].binding.view},
-                                    {2, pipelines.fade_sampler}}});
+  return device.create_bind_group(
+      {fmt::format("{} Fade {} to {}", prefix, from, to),
+       pipelines.fade_digits_layout,
+       {{0, set.textures[from].binding.view}, {1, set.textures[to].binding.view}, {2, pipelines.fade_sampler}}});
 }
 
 float glyph_scale(const PrepareContext& context) {
   const quillmere_core::svg::DrawingSize size = context.tree.size();
-  return quillmere_core::svg::fit_size(size.width, size.height, context.target_size.width,
-                                       context.target_size.height)
+  return quillmere_core::svg::fit_size(size.width, size.height, context.target_size.width, context.target_size.height)
       .scale;
 }
 
@@ -37,8 +35,9 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> shared_glyph_set(con
 
   auto set = std::make_shared<GlyphSet>();
   set->scale = glyph_scale(context);
-  set->offset = {(static_cast<float>(context.window_size.width) - static_cast<float>(context.canvas_size.width)) * 0.5f,
-                 (static_cast<float>(context.window_size.height) - static_cast<float>(context.canvas_size.height)) * 0.5f};
+  set->offset = {
+      (static_cast<float>(context.window_size.width) - static_cast<float>(context.canvas_size.width)) * 0.5f,
+      (static_cast<float>(context.window_size.height) - static_cast<float>(context.canvas_size.height)) * 0.5f};
   auto count = collect_frames(context.svg, prefix);
   if (!count) return std::unexpected(count.error());
 
@@ -48,8 +47,8 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> shared_glyph_set(con
   for (std::uint32_t digit = 0; digit < *count; ++digit) {
     std::optional<quillmere_core::svg::CroppedElement> glyph = take_rendered_glyph(context.glyph_caches, prefix, digit);
     if (!glyph) {
-      auto drawn = quillmere_core::svg::rasterize_element_cropped(context.tree, fmt::format("{}_{}", prefix, digit),
-                                                                  set->scale);
+      auto drawn =
+          quillmere_core::svg::rasterize_element_cropped(context.tree, fmt::format("{}_{}", prefix, digit), set->scale);
       if (!drawn) return std::unexpected(drawn.error());
       glyph = std::move(*drawn);
     }

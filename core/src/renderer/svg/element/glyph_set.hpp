@@ -32,11 +32,11 @@ struct GlyphTexture {
 inline constexpr std::uint32_t max_frames_with_prebuilt_fades = 64;
 
 struct GlyphSet {
-  std::vector<GlyphTexture> textures;           // index = digit
+  std::vector<GlyphTexture> textures;                     // index = digit
   std::vector<quillmere_platform::gpu::BindGroup> pairs;  // index from x count + to, or empty (above)
-  float middle = 0;                              // the set's middle line, drawing units
-  metadata::Point offset;                        // where the fitted canvas starts in the window
-  float scale = 0;                               // pixels per drawing unit
+  float middle = 0;                                       // the set's middle line, drawing units
+  metadata::Point offset;                                 // where the fitted canvas starts in the window
+  float scale = 0;                                        // pixels per drawing unit
 };
 
 // The set of the prefix from the context's glyph caches, or made and put there:

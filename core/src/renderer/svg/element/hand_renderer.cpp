@@ -60,20 +60,20 @@ HandRenderer::HandRenderer(metadata::ClockElement element) : element_(std::move(
 
 std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& context) {
   auto map = quillmere_core::svg::rasterize_element_on_canvas(context.tree, element_.id, context.target_size.width,
-                                                               context.target_size.height);
+                                                              context.target_size.height);
   if (!map) return std::unexpected(map.error());
   TextureBinding texture = create_texture_binding(context.device, context.queue, *map, label(element_, "Texture"));
-  gpu::Buffer buffer = context.device.create_buffer(
-      {label(element_, "Transform Buffer"), sizeof(Transform), gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst,
-       false});
-  gpu::BindGroup bind_group = context.device.create_bind_group(
-      {label(element_, "Transform Bind Group"), context.pipelines->transform_bind_group_layout,
-       {{0, gpu::BufferBinding{buffer, 0, std::nullopt}}}});
+  gpu::Buffer buffer = context.device.create_buffer({label(element_, "Transform Buffer"), sizeof(Transform),
+                                                     gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst, false});
+  gpu::BindGroup bind_group = context.device.create_bind_group({label(element_, "Transform Bind Group"),
+                                                                context.pipelines->transform_bind_group_layout,
+                                                                {{0, gpu::BufferBinding{buffer, 0, std::nullopt}}}});
 
   const quillmere_core::svg::DrawingSize size = context.tree.size();
   geometry_.svg_size = {size.width, size.height};
-  geometry_.pivot = geometry_.center ? metadata::Point{geometry_.center->x / size.width, geometry_.center->y / size.height}
-                                     : metadata::Point{0.5f, 0.5f};
+  geometry_.pivot = geometry_.center
+                        ? metadata::Point{geometry_.center->x / size.width, geometry_.center->y / size.height}
+                        : metadata::Point{0.5f, 0.5f};
   geometry_.aspect = static_cast<float>(map->width) / static_cast<float>(map->height);
 
   visible_ = visible_texels(*map);

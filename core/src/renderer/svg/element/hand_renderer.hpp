@@ -19,11 +19,11 @@ namespace quillmere_core::renderer::svg::element {
 // What the Transform of a hand is computed from; the values before preparation
 // are those of a default geometry.
 struct HandGeometry {
-  metadata::Point svg_size{1.0f, 1.0f};             // the drawing's size in drawing units
-  metadata::Point pivot{0.5f, 0.5f};                // the turning point in texture coordinates
-  std::optional<metadata::Point> center;            // in drawing units
-  std::optional<metadata::Point> orbit_point;       // present: orbit mode
-  float aspect = 1.0f;                              // texture width / height
+  metadata::Point svg_size{1.0f, 1.0f};        // the drawing's size in drawing units
+  metadata::Point pivot{0.5f, 0.5f};           // the turning point in texture coordinates
+  std::optional<metadata::Point> center;       // in drawing units
+  std::optional<metadata::Point> orbit_point;  // present: orbit mode
+  float aspect = 1.0f;                         // texture width / height
 };
 
 // The 80 bytes the Dynamic Shader reads for the angle in degrees (positive turns

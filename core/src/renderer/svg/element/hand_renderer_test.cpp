@@ -42,21 +42,26 @@ TEST(HandTransform, LaysOutItsEightyBytesAsTheDynamicShaderReadsThem) {
   HandGeometry turning{{200, 100}, {0.25f, 0.5f}, metadata::Point{50, 50}, std::nullopt, 2.0f};
   HandGeometry orbit_of_centre{{200, 200}, {0.5f, 0.5f}, std::nullopt, metadata::Point{100, 100}, 1.0f};
   HandGeometry orbit{{200, 200}, {0.5f, 0.5f}, std::nullopt, metadata::Point{100, 50}, 3.0f};
-  const std::vector<std::pair<std::size_t, float>> identity_rest{
-      {8, 0}, {12, 0}, {24, 0}, {28, 0}, {32, 0}, {36, 0}, {40, 1}, {44, 0}, {56, 0}, {60, 1}, {76, 0}};
+  const std::vector<std::pair<std::size_t, float>> identity_rest{{8, 0},  {12, 0}, {24, 0}, {28, 0}, {32, 0}, {36, 0},
+                                                                 {40, 1}, {44, 0}, {56, 0}, {60, 1}, {76, 0}};
   const Case cases[] = {
       {"angle 0", turning, 0, {{0, 1}, {4, 0}, {16, 0}, {20, 1}, {48, 0}, {52, 0}, {64, 0.25f}, {68, 0.5f}, {72, 2}}},
       {"angle 90", turning, 90, {{0, 0}, {4, 1}, {16, -1}, {20, 0}, {48, 0}, {52, 0}, {72, 2}}},
       {"angle 30", turning, 30, {{0, 0.8660254f}, {4, 0.5f}, {16, -0.5f}, {20, 0.8660254f}}},
       {"orbit of its own centre at 0", orbit_of_centre, 0, {{0, 1}, {4, 0}, {16, 0}, {20, 1}, {48, 0}, {52, 0}}},
       {"orbit of its own centre at 137", orbit_of_centre, 137, {{48, 0}, {52, 0}, {64, 0.5f}, {68, 0.5f}, {72, 1}}},
-      {"orbit at 90", orbit, 90, {{0, 1}, {4, 0}, {16, 0}, {20, 1}, {48, 0.25f}, {52, 0.25f}, {64, 0.5f}, {68, 0.5f}, {72, 1}}},
+      {"orbit at 90",
+       orbit,
+       90,
+       {{0, 1}, {4, 0}, {16, 0}, {20, 1}, {48, 0.25f}, {52, 0.25f}, {64, 0.5f}, {68, 0.5f}, {72, 1}}},
       {"orbit at 180", orbit, 180, {{48, 0}, {52, 0.5f}}},
   };
   for (const Case& c : cases) {
     const Transform transform = hand_transform(c.geometry, c.angle);
-    for (auto [offset, value] : c.expected) EXPECT_NEAR(float_at(transform, offset), value, 1e-6f) << c.name << " @" << offset;
-    for (auto [offset, value] : identity_rest) EXPECT_EQ(float_at(transform, offset), value) << c.name << " @" << offset;
+    for (auto [offset, value] : c.expected)
+      EXPECT_NEAR(float_at(transform, offset), value, 1e-6f) << c.name << " @" << offset;
+    for (auto [offset, value] : identity_rest)
+      EXPECT_EQ(float_at(transform, offset), value) << c.name << " @" << offset;
   }
 }
 
@@ -65,7 +70,8 @@ TEST(HandRenderer, AnimatesWhenItsAngleReadsTheMillisecond) {
     const char* angle;
     bool animates;
   };
-  for (const Case& c : {Case{"$second * 6 + $millisecond * 0.006", true}, Case{"$second * 6", false}, Case{"45", false}}) {
+  for (const Case& c :
+       {Case{"$second * 6 + $millisecond * 0.006", true}, Case{"$second * 6", false}, Case{"45", false}}) {
     auto hand = new_hand_renderer(rotate("hand", c.angle));
     ASSERT_TRUE(hand.has_value());
     EXPECT_EQ((*hand)->animates(), c.animates) << c.angle;
@@ -76,7 +82,8 @@ TEST(HandRenderer, AnimatesWhenItsAngleReadsTheMillisecond) {
 using HandDrawing = testing::ElementGpuTest;
 
 // A drawing twice as wide as high, so a turn that forgot the aspect would show.
-constexpr std::string_view wide_hand_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
+constexpr std::string_view wide_hand_svg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
   <g id="hand"><rect x="58" y="10" width="4" height="40" fill="#ff0000"/></g>
 </svg>)";
 

@@ -33,7 +33,8 @@ class PoisonableLock {
   class Guard {
    public:
     Guard(Guard&& other) noexcept
-        : lock_(std::move(other.lock_)), state_(std::exchange(other.state_, nullptr)),
+        : lock_(std::move(other.lock_)),
+          state_(std::exchange(other.state_, nullptr)),
           exceptions_at_lock_(other.exceptions_at_lock_) {}
     Guard& operator=(Guard&&) = delete;
     ~Guard() {

@@ -32,8 +32,7 @@ std::expected<void, std::string> SpriteRenderer::prepare(const PrepareContext& c
   for (std::uint32_t i = 0; i < *count; ++i) {
     log::debug(log_target, "  Rendering sprite texture for digit {}", i);
     auto map = quillmere_core::svg::rasterize_element_on_canvas(context.tree, fmt::format("{}_{}", frames_, i),
-                                                                 context.target_size.width,
-                                                                 context.target_size.height);
+                                                                context.target_size.width, context.target_size.height);
     if (!map) return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, map.error()));
     visible_.push_back(visible_texels(*map));
     textures_.push_back(create_texture_binding(context.device, context.queue, *map,

@@ -39,7 +39,12 @@ TEST_F(SpriteDrawing, ShowsTheFrameItsValueTruncatesToWithinTheFrames) {
     std::uint32_t frame;
   };
   const Case cases[] = {
-      {"11.9", 11}, {"12", 11}, {"1000", 11}, {"2.7", 2}, {"-3", 0}, {"math::sqrt(-1)", 0},
+      {"11.9", 11},
+      {"12", 11},
+      {"1000", 11},
+      {"2.7", 2},
+      {"-3", 0},
+      {"math::sqrt(-1)", 0},
       {"60 / ($second - 5) + 7", 0},  // fails at second 5
       {"$second", 5},
   };
@@ -71,11 +76,10 @@ TEST_F(SpriteDrawing, LabelsEachFrameTextureAndLogsItsSteps) {
     EXPECT_EQ(line.level, log::Level::Debug);
     lines.push_back(line.message);
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Preparing sprite textures for element 'balls'...",
-                                             "  Rendering sprite texture for digit 0",
-                                             "  Rendering sprite texture for digit 1",
-                                             "  Rendering sprite texture for digit 2",
-                                             "  All sprite textures created successfully"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Preparing sprite textures for element 'balls'...", "  Rendering sprite texture for digit 0",
+                       "  Rendering sprite texture for digit 1", "  Rendering sprite texture for digit 2",
+                       "  All sprite textures created successfully"}));
 }
 
 TEST_F(SpriteDrawing, AGapInTheFramesFailsBeforeAnythingIsRasterised) {

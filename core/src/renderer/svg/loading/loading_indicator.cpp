@@ -7,8 +7,8 @@
 #include "core/src/renderer/svg/quad.hpp"
 #include "core/src/renderer/svg/texel_rect.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
-#include "core/src/text/decimal_text.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
+#include "core/src/text/decimal_text.hpp"
 #include "embedded/loader_template_svg.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -81,8 +81,8 @@ void draw_loading_frame(LoadingIndicator& indicator, std::chrono::steady_clock::
   if (!frame) return;  // tried again at the next call
 
   float angle = loading_angle(now - indicator.started);
-  auto map = quillmere_core::svg::rasterize_svg(loading_svg(angle), indicator.window_size.width,
-                                                indicator.window_size.height);
+  auto map =
+      quillmere_core::svg::rasterize_svg(loading_svg(angle), indicator.window_size.width, indicator.window_size.height);
   const PipelineSet& pipelines = *indicator.gpu.pipelines;
   std::optional<TextureBinding> texture;  // the template always parses; without a map the frame is only cleared
   if (map) {

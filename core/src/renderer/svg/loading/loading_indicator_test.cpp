@@ -24,9 +24,9 @@ TEST(LoadingAngle, EasesOneTurnEvery2Point2SecondsAfterAStillStart) {
     float tolerance;
   };
   const Case cases[] = {
-      {0ns, 0.0f, 0.0f},       {100ms, 0.0f, 0.0f},    {299ms, 0.0f, 0.0f},  // still, exactly 0
-      {300ms, 0.0f, 0.01f},    {2500ms, 0.0f, 0.01f},                         // phase 0
-      {850ms, 33.41f, 0.01f},  {1400ms, 180.0f, 0.01f}, {1950ms, 326.59f, 0.01f},
+      {0ns, 0.0f, 0.0f},      {100ms, 0.0f, 0.0f},     {299ms, 0.0f, 0.0f},  // still, exactly 0
+      {300ms, 0.0f, 0.01f},   {2500ms, 0.0f, 0.01f},                         // phase 0
+      {850ms, 33.41f, 0.01f}, {1400ms, 180.0f, 0.01f}, {1950ms, 326.59f, 0.01f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.since_start.count());

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <librsvg/rsvg.h>
 #include <fmt/format.h>
+#include <librsvg/rsvg.h>
 
 #include "core/src/svg/raster/rasterize.hpp"
 
@@ -58,8 +58,8 @@ BENCHMARK(BM_RasterizeSvg)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The SVG library alone, as rsvg-convert uses it, without the process and the PNG.
 void BM_LibraryAlone(benchmark::State& state) {
   for (auto _ : state) {
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(face_text().data()),
-                                                   face_text().size(), nullptr);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(face_text().data()), face_text().size(), nullptr);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 1080);
     cairo_t* cr = cairo_create(surface);
     const RsvgRectangle viewport{0, 0, 1080, 1080};

@@ -39,8 +39,8 @@ void ElementGpuTest::SetUp() {
 
 PrepareContext ElementGpuTest::context(TestFace& face, PixelSize window) const {
   const quillmere_core::svg::DrawingSize size = face.tree.size();
-  const quillmere_core::svg::FittedSize fitted = quillmere_core::svg::fit_size(size.width, size.height, window.width,
-                                                                               window.height);
+  const quillmere_core::svg::FittedSize fitted =
+      quillmere_core::svg::fit_size(size.width, size.height, window.width, window.height);
   return context(face, window, window, {fitted.width, fitted.height});
 }
 

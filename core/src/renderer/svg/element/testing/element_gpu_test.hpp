@@ -30,8 +30,8 @@ std::unique_ptr<TestFace> load_face(std::string svg);
 // A compiled formula without options; fails the test when it does not compile.
 metadata::ValueExpression formula(std::string_view text);
 
-timing::ClockTime clock_time(unsigned hour, unsigned minute, unsigned second, unsigned millisecond,
-                             int year = 2026, unsigned month = 12, unsigned day = 16);
+timing::ClockTime clock_time(unsigned hour, unsigned minute, unsigned second, unsigned millisecond, int year = 2026,
+                             unsigned month = 12, unsigned day = 16);
 
 using Rgba = std::array<int, 4>;
 Rgba pixel(const quillmere_core::svg::PixelMap& map, std::uint32_t x, std::uint32_t y);
