@@ -10,6 +10,7 @@
 #include "core/src/renderer/svg/face_start.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/testing/offscreen_gpu_test.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
@@ -92,16 +93,8 @@ TEST(RendererCreation, WithoutAnyAdapterThereIsNoGpu) {
 }
 
 // The pending renderer on an offscreen target, as creation assembles it.
-class PendingTest : public GpuTest {
+class PendingTest : public test_support::OffscreenGpuTest {
  protected:
-  // The cancelled jobs end after their current step; they hold the device until then.
-  void TearDown() override {
-    target.reset();
-    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
-    GpuTest::TearDown();
-    EXPECT_TRUE(test_support::released(device));
-  }
-
   std::unique_ptr<PendingSvgRenderer> make_pending(const std::string& face, PixelSize size) {
     auto start = start_face(face, {}, *timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0));
     EXPECT_TRUE(start.has_value());
@@ -129,8 +122,6 @@ class PendingTest : public GpuTest {
     }
     return outcome;
   }
-
-  std::shared_ptr<OffscreenTarget> target = std::make_shared<OffscreenTarget>();
 };
 
 TEST_F(PendingTest, WithoutAPreviewJobNothingIsDrawn) {

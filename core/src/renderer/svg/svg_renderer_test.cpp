@@ -10,6 +10,7 @@
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/testing/offscreen_gpu_test.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
@@ -64,17 +65,8 @@ const timing::ClockTime noon = *timing::ClockTime::from_fields(2026, 12, 16, 12,
 
 constexpr Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
 
-class RendererTest : public GpuTest {
+class RendererTest : public test_support::OffscreenGpuTest {
  protected:
-  // Workers that a test started (a resize, a style preparation) hold the device
-  // until they end: the test ends after them.
-  void TearDown() override {
-    target.reset();
-    std::weak_ptr device = gpu::test_support::device_lifetime(gpu.device);
-    GpuTest::TearDown();
-    EXPECT_TRUE(test_support::released(device));
-  }
-
   struct Scene {
     std::vector<std::optional<PixelMap>> layers;
     std::vector<std::pair<PixelMap, std::optional<QuadRect>>> elements;
@@ -131,7 +123,6 @@ class RendererTest : public GpuTest {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  std::shared_ptr<OffscreenTarget> target = std::make_shared<OffscreenTarget>();
   gpu::SurfaceConfiguration configuration;
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   int updates = 0;
