@@ -48,6 +48,12 @@ struct App final : quillmere_platform::window::ApplicationHandler {
   bool exit_on_input = false;
   bool shown = false;
 
+  App() = default;
+  App(App&&) = default;
+  App& operator=(App&&) = default;
+  // The View's renderer draws on the window's surface: it goes before the window.
+  ~App() override { view.reset(); }
+
   void set_settings(settings::Settings new_settings) { settings = std::move(new_settings); }
   // Makes the window visible the first time it is called with a window.
   void show_window_once();

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
   }
   if (builtin == face.has_value()) return fail("give either --builtin or a face file");
 
+  // The loop (and with it the X connection) outlives the App, whose renderer
+  // releases its surface on that connection.
+  auto loop = quillmere_platform::window::EventLoop::create();
+  if (!loop) return fail(loop.error());
   constexpr auto interval = quillmere_windows::face::update_interval_ms;
   App app;
   if (builtin) {
@@ -69,8 +73,6 @@ int main(int argc, char** argv) {
   app.exit_on_input = fullscreen;
   app.parent = parent;
 
-  auto loop = quillmere_platform::window::EventLoop::create();
-  if (!loop) return fail(loop.error());
   if (auto ran = loop->run(app); !ran) return fail(ran.error());
   return 0;
 }
