@@ -129,6 +129,16 @@ class Program : public ::testing::Test {
     EXPECT_LT(same * 3, other_time) << same << " against " << other_time;
   }
 
+  // A key typed while the clock window is still taking the focus reaches it as a
+  // key already held, which rightly does not end the run: type until it ends.
+  std::optional<int> end_with_a_key(ProgramRun& run) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      x_->type_key("a");
+      if (auto code = run.wait(std::chrono::seconds(2))) return code;
+    }
+    return run.wait(start_limit);
+  }
+
   PixelMap screenshot(const std::string& name) {
     PixelMap map = x_->screenshot();
     save_png(map, std::string(SCREENSHOT_DIR) + "/" + name + ".png");
@@ -149,8 +159,7 @@ TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_EQ(window->width, screen_width);
     EXPECT_EQ(window->height, screen_height);
-    x_->type_key("a");
-    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+    EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
     EXPECT_TRUE(contains(run.standard_error(), "INFO  quillmere_core::app] Exiting: key pressed\n"))
         << run.standard_error();
   }
@@ -164,8 +173,7 @@ TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   const auto time = std::chrono::system_clock::now();
   const PixelMap shot = screenshot("program_full_screen");
   EXPECT_FALSE(x_->cursor_visible());
-  x_->type_key("a");
-  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
 }
 
@@ -175,8 +183,7 @@ TEST_F(Program, ASettingArgumentHoldsForTheRun) {
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
   const PixelMap shot = screenshot("program_glass");
-  x_->type_key("a");
-  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
 
@@ -195,8 +202,7 @@ TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
   const PixelMap shot = screenshot("program_saved_glass");
-  x_->type_key("a");
-  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
 
@@ -323,8 +329,7 @@ TEST_F(Program, AFaceFileWithAnotherEndingEndsWithCodeOne) {
 TEST_F(Program, AnUpperCaseEndingThatNamesNoFileRunsTheBuiltInFace) {
   ProgramRun run = start({"clock.SVG"});
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
-  x_->type_key("a");
-  EXPECT_EQ(run.wait(start_limit), 0);
+  EXPECT_EQ(end_with_a_key(run), 0);
   EXPECT_FALSE(contains(run.standard_error(), "Loading SVG file"));
 }
 
