@@ -8,6 +8,14 @@
 
 namespace quillmere_core::svg {
 
+std::span<const xml::ByteRange> drawables_within(const std::vector<xml::ByteRange>& drawables, xml::ByteRange window) {
+  const auto first =
+      std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < window.start; });
+  const auto last =
+      std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= window.end; });
+  return {first, last};
+}
+
 std::uint64_t layer_text_bytes(std::size_t text_size, const std::vector<xml::ByteRange>& removed,
                                const std::vector<xml::ByteRange>& drawables,
                                const std::vector<xml::ByteRange>& windows) {
@@ -40,15 +48,10 @@ std::uint64_t layer_text_bytes(std::size_t text_size, const std::vector<xml::Byt
 
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < windows.size(); ++k) {
-    const xml::ByteRange w = windows[k];
-    // Disjoint and in order, the drawables lying in a window are one run.
-    const auto first =
-        std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
-    const auto last =
-        std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
-    if (k != 0 && first == last) continue;
-    const std::uint64_t inside = net_before[static_cast<std::size_t>(last - drawables.begin())] -
-                                 net_before[static_cast<std::size_t>(first - drawables.begin())];
+    const auto run = drawables_within(drawables, windows[k]);
+    if (k != 0 && run.empty()) continue;
+    const auto first = static_cast<std::size_t>(run.data() - drawables.data());
+    const std::uint64_t inside = net_before[first + run.size()] - net_before[first];
     total += text_size - removed_bytes - (all_drawables - inside);
   }
   return total;

@@ -8,6 +8,7 @@
 // Pure functions; any thread.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace quillmere_core::svg {
 // hundred kilobytes (the built-in one 208 KB); the renderer may hold three or four looks'
 // copies at once (the drawn look, a preparation's, the full-size background's).
 inline constexpr std::uint64_t max_layer_text_bytes = std::uint64_t{256} << 20;
+
+// The drawables lying inside a window: disjoint and in order, they are one run.
+// The reckoning below and the cut that makes the texts take the same run.
+std::span<const xml::ByteRange> drawables_within(const std::vector<xml::ByteRange>& drawables, xml::ByteRange window);
 
 // The bytes of all texts `build_layer_texts` makes from the same ranges, exactly,
 // in time linear in the number of ranges: `removed` sorted by (start, end),

@@ -193,12 +193,8 @@ LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::B
   layers.reserve(windows.size());
   std::vector<xml::ByteRange> inside_removed;
   for (std::size_t k = 0; k < windows.size(); ++k) {
-    const xml::ByteRange w = windows[k];
-    const auto first =
-        std::ranges::partition_point(drawables, [&](const xml::ByteRange& d) { return d.start < w.start; });
-    const auto last =
-        std::partition_point(first, drawables.end(), [&](const xml::ByteRange& d) { return d.end <= w.end; });
-    if (first == last) {
+    const auto run = drawables_within(drawables, windows[k]);
+    if (run.empty()) {
       if (k == 0) {
         layers.emplace_back(base);
       } else {
@@ -206,8 +202,8 @@ LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::B
       }
       continue;
     }
-    const std::size_t run_start = first->start;
-    const std::size_t run_end = std::prev(last)->end;
+    const std::size_t run_start = run.front().start;
+    const std::size_t run_end = run.back().end;
     inside_removed.clear();
     for (auto r = std::ranges::lower_bound(removed, xml::ByteRange{run_start, run_start});
          r != removed.end() && r->start < run_end; ++r) {
