@@ -53,7 +53,9 @@ std::expected<void, std::string> resolve_markers(std::string_view svg_text, std:
   // All markers in one go: each lookup on its own would cost a walk of the
   // drawing, and for ids that the face's tags carry as well, a parse of it.
   const std::vector<std::string_view> ids = marker_ids(elements);
-  const std::vector<std::optional<svg::Rect>> boxes = tree->element_geometry_boxes(ids);
+  auto found = tree->element_geometry_boxes(ids);
+  if (!found) return std::unexpected(fmt::format("Failed to parse SVG for markers: {}", found.error()));
+  const std::vector<std::optional<svg::Rect>>& boxes = *found;
   std::size_t next_box = 0;
   auto marker_point = [&]() -> std::optional<Point> {
     const std::optional<svg::Rect>& box = boxes[next_box++];

@@ -27,12 +27,13 @@ void draw_logo(svg::PixelMap& page, const MessageLayout& layout) {
 
 void draw_texts(svg::PixelMap& page, const MessageLayout& layout, std::string_view title,
                 std::span<const std::string> lines) {
-  auto tree = svg::parse_svg_tree(message_svg_text(page.width, page.height, layout, title, lines));
+  auto tree = svg::parse_svg_tree(message_svg_text(page.width, page.height, layout, title, lines),
+                                  svg::LibrarySite::ThisProcess);
   if (!tree) {
     log::warn(target, "Could not lay out the message: {}", tree.error());
     return;
   }
-  auto box = tree->drawing_box();
+  const auto box = tree->drawing_box().value_or(std::nullopt);
   float box_width = box ? box->right - box->left : 0.0f;
   float fit = 0.9f * static_cast<float>(page.width) / box_width;
   // Text wider than 90 % of the page is shrunk about the title's baseline centre.

@@ -43,10 +43,16 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
                            float size_factor, GpuShared gpu) {
   const PixelSize target = target_size_for(window_size, size_factor);
   const auto canvas = run_in_section([&] { return fit_canvas(face.layers, target); });
+  if (canvas && !*canvas) {
+    WorkerSection section;
+    gpu = {};
+    sender.send(canvas->error());
+    return;
+  }
   auto maps = canvas ? rasterize_each(face.layers, target) : std::nullopt;
   // Its steps are sections of their own.
   auto renderers = maps ? run_guarded([&] {
-    return prepare_elements_blocking(gpu, face.svg, face.elements, window_size, target, *canvas, [] { return false; });
+    return prepare_elements_blocking(gpu, face.svg, face.elements, window_size, target, **canvas, [] { return false; });
   })
                         : std::nullopt;
   WorkerSection section;
@@ -56,7 +62,7 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
     sender.send(std::move(renderers->error()));
     return;
   }
-  sender.send(PreparedClock{std::move(*maps), std::move(**renderers), *canvas, std::move(face)});
+  sender.send(PreparedClock{std::move(*maps), std::move(**renderers), **canvas, std::move(face)});
 }
 
 MessageReceiver<LayerPixmaps> spawn_full_size_background(std::vector<std::optional<std::string>> layers,

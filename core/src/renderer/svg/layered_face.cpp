@@ -66,16 +66,18 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
                      fade, size_factor};
 }
 
-PixelSize fit_canvas(const std::vector<std::optional<std::string>>& layers, PixelSize target) {
+std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional<std::string>>& layers,
+                                                 PixelSize target) {
   // Entry 0 is a text cut from a face the program has read, so it parses; should
   // it not, the face is taken to fill the target, and its layer reports the
   // failure when it is rasterised.
   if (layers.empty() || !layers.front()) return target;
   const auto tree = quillmere_core::svg::parse_svg_tree(*layers.front());
+  if (!tree && quillmere_core::svg::library_stopped(tree.error())) return std::unexpected(tree.error());
   if (!tree) return target;
   const auto drawing = tree->size();
   const auto fitted = quillmere_core::svg::fit_size(drawing.width, drawing.height, target.width, target.height);
-  return {fitted.width, fitted.height};
+  return PixelSize{fitted.width, fitted.height};
 }
 
 }  // namespace quillmere_core::renderer::svg

@@ -6,6 +6,7 @@
 // worker and comes back inside its result.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,7 +44,11 @@ struct NoStyleChange {};
 using StyleOutcome = std::variant<NoStyleChange, std::string, LayeredFace>;
 StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time);
 
-// The face drawing (layer entry 0) fitted into the target size.
-PixelSize fit_canvas(const std::vector<std::optional<std::string>>& layers, PixelSize target);
+// The face drawing (layer entry 0) fitted into the target size; the target
+// itself when the drawing does not parse (its layer reports that when it is
+// drawn). The error is the SVG library's stop (a raster child that crashed,
+// hung or ran out of memory on the text).
+std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional<std::string>>& layers,
+                                                 PixelSize target);
 
 }  // namespace quillmere_core::renderer::svg

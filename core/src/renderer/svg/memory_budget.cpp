@@ -15,10 +15,16 @@
 #include "core/src/svg/memory_size.hpp"
 #include "core/src/svg/raster/fitting.hpp"
 #include "core/src/svg/raster/pixel_map.hpp"
+#include "core/src/svg/raster/raster_child.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/svg/xml/document.hpp"
 
 namespace quillmere_core::renderer::svg {
+
+// The raster child draws one map at a time, but a look within the budget may
+// ask it for maps as large as the look's textures together; the library's own
+// memory comes on top.
+static_assert(quillmere_core::svg::raster_child_address_space >= max_look_texture_bytes + (std::uint64_t{1} << 30));
 
 namespace {
 
@@ -68,15 +74,18 @@ std::uint64_t glyph_bytes(const face_svg::Rect& box, float scale) {
 }
 
 // The glyph frames' maps, from their boxes in one look-up over the face drawing.
-std::uint64_t glyph_frame_bytes(const face_svg::RenderTree& tree, float scale,
-                                const std::vector<std::pair<std::string, std::uint64_t>>& glyph_sets) {
+std::expected<std::uint64_t, std::string> glyph_frame_bytes(
+    const face_svg::RenderTree& tree, float scale,
+    const std::vector<std::pair<std::string, std::uint64_t>>& glyph_sets) {
   std::vector<std::string> ids;
   for (const auto& [prefix, count] : glyph_sets) {
     for (std::uint64_t digit = 0; digit < count; ++digit) ids.push_back(fmt::format("{}_{}", prefix, digit));
   }
   std::vector<std::string_view> views(ids.begin(), ids.end());
+  auto boxes = tree.element_geometry_boxes(views);
+  if (!boxes) return std::unexpected(boxes.error());
   std::uint64_t bytes = 0;
-  for (const std::optional<face_svg::Rect>& box : tree.element_geometry_boxes(views)) {
+  for (const std::optional<face_svg::Rect>& box : *boxes) {
     if (box) bytes += glyph_bytes(*box, scale);
   }
   return bytes;
@@ -127,26 +136,42 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   // too (the layers have the same root), which saves parsing layer 0 as well.
   std::optional<face_svg::RenderTree> tree;
   if (!glyph_sets.empty()) {
-    if (auto parsed = face_svg::parse_svg_tree(face.svg)) tree = std::move(*parsed);
+    auto parsed = face_svg::parse_svg_tree(face.svg);
+    if (parsed) {
+      tree = std::move(*parsed);
+    } else if (face_svg::library_stopped(parsed.error())) {
+      textures.library_stop = std::move(parsed.error());
+      return textures;
+    }
   }
   face_svg::FittedSize canvas;
   if (tree) {
     canvas = face_svg::fit_size(tree->size().width, tree->size().height, target.width, target.height);
   } else {
-    const PixelSize fitted = fit_canvas(face.layers, target);
-    canvas = {fitted.width, fitted.height, 0};
+    const auto fitted = fit_canvas(face.layers, target);
+    if (!fitted) {
+      textures.library_stop = fitted.error();
+      return textures;
+    }
+    canvas = {fitted->width, fitted->height, 0};
   }
   const std::uint64_t canvas_bytes = std::uint64_t{canvas.width} * canvas.height * bytes_per_pixel;
   // At most the texture limit of canvases no larger than the window: far below 2^64.
   textures.bytes = canvases * canvas_bytes;
   if (over_a_limit(textures) || !tree) return textures;
 
-  textures.bytes += glyph_frame_bytes(*tree, canvas.scale, glyph_sets);
+  auto glyph_bytes = glyph_frame_bytes(*tree, canvas.scale, glyph_sets);
+  if (!glyph_bytes) {
+    textures.library_stop = std::move(glyph_bytes.error());
+    return textures;
+  }
+  textures.bytes += *glyph_bytes;
   return textures;
 }
 
 std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size) {
-  const LookTextures textures = reckon_look_textures(face, window_size);
+  LookTextures textures = reckon_look_textures(face, window_size);
+  if (textures.library_stop) return std::move(textures.library_stop);
   if (textures.count > max_look_textures) {
     return fmt::format("The face needs {} textures; the limit is {}", textures.count, max_look_textures);
   }

@@ -39,6 +39,9 @@ struct LookTextures {
   std::uint64_t count = 0;       // textures, the badge's included
   std::uint64_t bytes = 0;       // their pixels at 4 bytes each (the badge's left out: it is small)
   std::uint64_t fade_pairs = 0;  // bind groups of glyph fades
+  // The SVG library's stop while the face was measured (a raster child that
+  // crashed, hung or ran out of memory): the look is refused with it.
+  std::optional<std::string> library_stop;
 };
 
 // What a preparation of the look makes for the window, as far as the reckoning
@@ -49,8 +52,8 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
 
 // The refusal of a look over a limit: "The face needs 12.3 GB of textures at
 // 3840x2160; the limit is 2 GB", "The face needs 5002 textures; the limit is
-// 2000" or "The face needs 122880 glyph fade pairs; the limit is 16384"; nothing
-// for a look within them all.
+// 2000" or "The face needs 122880 glyph fade pairs; the limit is 16384"; the
+// SVG library's stop while measuring it; nothing for a look within them all.
 std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size);
 
 }  // namespace quillmere_core::renderer::svg

@@ -44,7 +44,7 @@ std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const 
                                                     const std::vector<metadata::ClockElement>& elements,
                                                     PixelSize window_size, float size_factor) {
   const PixelSize target = target_size_for(window_size, size_factor);
-  const PixelSize canvas = fit_canvas(layers, target);
+  const auto canvas = fit_canvas(layers, target);
   log::debug(preparation_log_target, "Preparing the clock for {}x{}...", window_size.width, window_size.height);
 
   auto job = std::make_unique<PreparationJob>();
@@ -53,13 +53,15 @@ std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const 
   job->elements.element_queue.assign(elements.begin(), elements.end());
   job->elements.window_size = window_size;
   job->elements.target_size = target;
-  job->elements.canvas_size = canvas;
+  job->elements.canvas_size = canvas.value_or(target);
+  if (!canvas) job->failure = canvas.error();
   job->gpu = gpu;
   job->preview_size = preview_size_for(target);
   return job;
 }
 
 StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
+  if (job.failure) return StepError{*std::exchange(job.failure, std::nullopt)};
   if (job.layer_pixmaps.size() < job.layers.size()) {
     const std::size_t index = job.layer_pixmaps.size();
     const auto& text = job.layers[index];

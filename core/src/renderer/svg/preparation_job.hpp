@@ -28,6 +28,9 @@ struct PreparationJob {
   ElementPhase elements;                           // the face text, queues, tree, sizes, glyph caches
   GpuShared gpu;
   PixelSize preview_size;  // the size of this job's background layers
+  // The SVG library's stop while the canvas was fitted on the main thread: the
+  // job's first step reports it instead of drawing.
+  std::optional<std::string> failure;
 };
 
 // One layer, or one step of the element phase; `Finished` carries the layers

@@ -166,7 +166,7 @@ TEST_F(PreparedClockTest, BuiltInFaceIsPreparedWholeWithEveryLayerAtThePreviewSi
   ASSERT_EQ(face.layers.size(), 23u);
   for (PixelSize window : {PixelSize{1920, 1080}, PixelSize{640, 360}}) {
     auto job = new_preparation_job(shared(), face.svg, face.layers, face.elements, window, face.size_factor);
-    const PixelSize preview_canvas = fit_canvas(face.layers, job->preview_size);
+    const PixelSize preview_canvas = *fit_canvas(face.layers, job->preview_size);
     Stepped stepped = step_to_the_end(*job);
     ASSERT_FALSE(stepped.error) << *stepped.error;
     ASSERT_EQ(stepped.clock->layer_pixmaps.size(), 23u);

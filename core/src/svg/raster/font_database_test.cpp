@@ -12,8 +12,10 @@ namespace quillmere_core::svg {
 namespace {
 
 // One process, one story: fonts stay unloaded until a text asks for them, then
-// load exactly once however many threads ask at the same moment.
+// load exactly once however many threads ask at the same moment. (The process
+// that loads them is the one the SVG library runs in: this one, here.)
 TEST(FontDatabase, LoadsOnceAndOnlyForText) {
+  set_face_library_site(LibrarySite::ThisProcess);
   log::LogCapture capture;
 
   auto plain = parse_svg_tree(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"

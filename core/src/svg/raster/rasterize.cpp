@@ -77,8 +77,8 @@ std::string map_size_error(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, std::uint32_t target_width,
-                                                   std::uint32_t target_height) {
-  auto tree = parse_svg_tree(svg_text);
+                                                   std::uint32_t target_height, LibrarySite site) {
+  auto tree = parse_svg_tree(svg_text, site);
   if (!tree) return std::unexpected(tree.error());
   const DrawingSize size = tree->size();
   const FittedSize fitted = fit_size(size.width, size.height, target_width, target_height);
@@ -91,7 +91,7 @@ std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, st
 
 std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layers(
     std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last, std::uint32_t target_width,
-    std::uint32_t target_height) {
+    std::uint32_t target_height, LibrarySite site) {
   if (first > last || last > layers.size()) {
     return std::unexpected(fmt::format("Layers {} to {} are outside the {} layers", first, last, layers.size()));
   }
@@ -102,7 +102,7 @@ std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layer
       maps.emplace_back();
       continue;
     }
-    auto map = rasterize_svg(*layers[index], target_width, target_height);
+    auto map = rasterize_svg(*layers[index], target_width, target_height, site);
     if (!map) return std::unexpected(map.error());
     maps.emplace_back(std::move(*map));
   }
@@ -180,12 +180,13 @@ std::expected<DrawnRegion, std::string> draw_group_region(const RenderTree& tree
 std::expected<CroppedElement, std::string> rasterize_element_cropped(const RenderTree& tree, std::string_view id,
                                                                      float scale) {
   if (auto found = tree.check_group(id); !found) return std::unexpected(found.error());
-  const std::optional<Rect> ink = tree.group_ink_box(id);
-  if (!ink || !(scale > 0) || !std::isfinite(scale)) return std::unexpected(no_visible_area(id));
+  const auto ink = tree.group_ink_box(id);
+  if (!ink) return std::unexpected(ink.error());
+  if (!*ink || !(scale > 0) || !std::isfinite(scale)) return std::unexpected(no_visible_area(id));
 
   // The group's box is the pixels it actually covers: the library's box is too
   // large for rotated content and some lines, and too small for filters.
-  auto drawn = draw_group_region(tree, id, scale, *ink, std::nullopt, CoveredPixels::Always);
+  auto drawn = draw_group_region(tree, id, scale, **ink, std::nullopt, CoveredPixels::Always);
   if (!drawn) return std::unexpected(drawn.error());
   if (!drawn->map || !drawn->covered) return std::unexpected(no_visible_area(id));
   const PixelExtent& covered = *drawn->covered;
@@ -213,12 +214,13 @@ std::expected<PixelMap, std::string> rasterize_element_on_canvas(const RenderTre
   const FittedSize fitted = fit_size(size.width, size.height, target_width, target_height);
   auto canvas = PixelMap::create(fitted.width, fitted.height);
   if (!canvas) return std::unexpected(map_size_error(fitted.width, fitted.height));
-  const std::optional<Rect> ink = tree.group_ink_box(id);
-  if (!ink) return std::unexpected(no_visible_area(id));
+  const auto ink = tree.group_ink_box(id);
+  if (!ink) return std::unexpected(ink.error());
+  if (!*ink) return std::unexpected(no_visible_area(id));
 
   // Only the part of the canvas around the group is drawn; the rest stays transparent.
   const PixelRegion whole{0, 0, static_cast<double>(canvas->width), static_cast<double>(canvas->height)};
-  auto drawn = draw_group_region(tree, id, fitted.scale, *ink, whole, CoveredPixels::IfFiltered);
+  auto drawn = draw_group_region(tree, id, fitted.scale, **ink, whole, CoveredPixels::IfFiltered);
   if (!drawn) return std::unexpected(drawn.error());
   if (drawn->map) {
     const auto x = static_cast<std::uint32_t>(drawn->region.left), y = static_cast<std::uint32_t>(drawn->region.top);

@@ -28,13 +28,13 @@ struct CroppedElement {
 // left, truncated). Errors: the parse's message, or a fitted map outside the
 // pixel-map limits.
 std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, std::uint32_t target_width,
-                                                   std::uint32_t target_height);
+                                                   std::uint32_t target_height, LibrarySite site = face_library_site());
 
 // rasterize_svg of layers[first] up to layers[last - 1], in order; an absent
 // layer gives an absent map. The first failure is the result.
 std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layers(
     std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last, std::uint32_t target_width,
-    std::uint32_t target_height);
+    std::uint32_t target_height, LibrarySite site = face_library_site());
 
 // The group `id` drawn at `scale` pixels per drawing unit into a map the size of
 // the box its pixels cover, with the rectangle of its visible pixels. Errors

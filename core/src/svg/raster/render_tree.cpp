@@ -1,194 +1,32 @@
 #include "core/src/svg/raster/render_tree.hpp"
 
-#include <librsvg/rsvg.h>
-#include <malloc.h>
-
-#include <list>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
+#include <atomic>
 #include <utility>
-#include <vector>
 
-#include <fmt/format.h>
-
-#include "core/src/svg/raster/cairo_pixels.hpp"
-#include "core/src/svg/raster/font_database.hpp"
+#include "core/src/svg/raster/child_tree.hpp"
 #include "core/src/svg/raster/group_isolation.hpp"
+#include "core/src/svg/raster/in_process_tree.hpp"
+#include "core/src/svg/raster/library_tree.hpp"
 #include "core/src/svg/xml/document.hpp"
 
 namespace quillmere_core::svg {
 
 namespace {
 
-struct HandleRelease {
-  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
-};
-using Handle = std::unique_ptr<RsvgHandle, HandleRelease>;
-
-// Filters allocate and free large scratch buffers for every primitive; glibc
-// hands big blocks back to the system each time, which made a drop shadow
-// thirty times slower. Keeping them in the heap costs nothing but address space.
-void keep_large_blocks_in_heap() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  });
-}
-
-// The library's messages may end in blank lines.
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
-std::string error_text(GError* error, std::string_view fallback) {
-  std::string message = error != nullptr ? error->message : std::string(fallback);
-  g_clear_error(&error);
-  return trimmed(std::move(message));
-}
-
-std::expected<Handle, std::string> new_handle(std::string_view text) {
-  GError* error = nullptr;
-  // No base file: the library then loads no external image or document.
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
-  if (handle == nullptr) return std::unexpected(error_text(error, "the SVG library refused the drawing"));
-  rsvg_handle_set_dpi(handle, 96.0);
-  return Handle(handle);
-}
-
-DrawingSize resolve_size(RsvgHandle* handle) {
-  gdouble width = 0, height = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
-    return {static_cast<float>(width), static_cast<float>(height)};
-  }
-  gboolean has_width = FALSE, has_height = FALSE, has_view_box = FALSE;
-  RsvgLength length_width{}, length_height{};
-  RsvgRectangle view_box{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &length_width, &has_height, &length_height, &has_view_box,
-                                       &view_box);
-  if (has_view_box) return {static_cast<float>(view_box.width), static_cast<float>(view_box.height)};
-  // Neither an absolute size nor a viewBox: the drawing reaches as far as it draws.
-  RsvgRectangle ink{}, logical{};
-  if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
-    return {static_cast<float>(std::max(0.0, ink.x + ink.width)),
-            static_cast<float>(std::max(0.0, ink.y + ink.height))};
-  }
-  return {0, 0};
-}
-
-void set_transform(cairo_t* cr, const Transform& t) {
-  cairo_matrix_t matrix;
-  cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.e, t.f);
-  cairo_set_matrix(cr, &matrix);
-}
-
-std::optional<Rect> to_rect(const RsvgRectangle& r) {
-  return Rect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.width),
-              static_cast<float>(r.y + r.height)};
-}
-
-// The box of drawn geometry. A vertical or horizontal line still has a middle;
-// only nothing at all has no box.
-std::optional<Rect> geometry_box(const RsvgRectangle& logical) {
-  if (logical.width <= 0 && logical.height <= 0) return std::nullopt;
-  return to_rect(logical);
-}
-
-// A text in which one element can be drawn alone, with the id it has there.
-struct Variant {
-  std::vector<std::size_t> key;
-  Handle handle;
-  std::string layer;
-};
-
-// The handles of one thread: the drawing as it is, and a few texts in which one
-// element can be drawn alone, most recently used first.
-struct ThreadHandles {
-  static constexpr std::size_t kept_variants = 8;
-  Handle primary;
-  std::list<Variant> variants;
-};
-
-// A handle and the "#id" under which it draws an element alone.
-struct ElementHandle {
-  RsvgHandle* handle;
-  std::string layer;
-};
+std::atomic<LibrarySite> face_site{LibrarySite::RasterChild};
 
 }  // namespace
 
+LibrarySite face_library_site() { return face_site.load(std::memory_order_relaxed); }
+void set_face_library_site(LibrarySite site) { face_site.store(site, std::memory_order_relaxed); }
+
+// The document is the XML reader's, in this process wherever the library runs:
+// group lookups are ours. The library's tree refers to it, so it goes last.
 struct RenderTree::Impl {
   xml::Document document;
-  DrawingSize size;
-  std::shared_ptr<const FontDatabase> fonts;
-
-  std::mutex mutex;
-  std::unordered_map<std::thread::id, std::unique_ptr<ThreadHandles>> threads;
+  std::unique_ptr<LibraryTree> library;
 
   explicit Impl(xml::Document parsed) : document(std::move(parsed)) {}
-
-  RsvgRectangle viewport() const { return {0, 0, size.width, size.height}; }
-
-  // This thread's handles; only this thread ever touches them.
-  std::expected<ThreadHandles*, std::string> handles() {
-    std::lock_guard lock(mutex);
-    auto& slot = threads[std::this_thread::get_id()];
-    if (!slot) {
-      auto handle = new_handle(document.source());
-      if (!handle) {
-        threads.erase(std::this_thread::get_id());
-        return std::unexpected(handle.error());
-      }
-      slot = std::make_unique<ThreadHandles>();
-      slot->primary = std::move(*handle);
-    }
-    return slot.get();
-  }
-
-  std::expected<ElementHandle, std::string> group_handle(std::string_view id) {
-    auto node = find_group_node(document, id);
-    if (!node) return std::unexpected(node.error());
-    return node_handle(*node);
-  }
-
-  // A handle in which the element is found by its layer id and its ancestors'
-  // effects are off.
-  std::expected<ElementHandle, std::string> node_handle(std::size_t node) {
-    auto own = handles();
-    if (!own) return std::unexpected(own.error());
-    IsolatedGroupText isolated = isolate_group(document, node);
-    if (isolated.key.empty()) return ElementHandle{(*own)->primary.get(), fmt::format("#{}", isolated.layer_id)};
-    auto& variants = (*own)->variants;
-    for (auto it = variants.begin(); it != variants.end(); ++it) {
-      if (it->key == isolated.key) {
-        variants.splice(variants.begin(), variants, it);
-        return ElementHandle{variants.front().handle.get(), variants.front().layer};
-      }
-    }
-    auto handle = new_handle(isolated.text);
-    if (!handle) return std::unexpected(handle.error());
-    variants.push_front(Variant{std::move(isolated.key), std::move(*handle), fmt::format("#{}", isolated.layer_id)});
-    if (variants.size() > ThreadHandles::kept_variants) variants.pop_back();
-    return ElementHandle{variants.front().handle.get(), variants.front().layer};
-  }
-
-  std::expected<std::pair<RsvgRectangle, RsvgRectangle>, std::string> geometry(const ElementHandle& element) {
-    const RsvgRectangle port = viewport();
-    RsvgRectangle ink{}, logical{};
-    GError* error = nullptr;
-    if (!rsvg_handle_get_geometry_for_layer(element.handle, element.layer.c_str(), &port, &ink, &logical, &error)) {
-      return std::unexpected(error_text(error, "the SVG library has no box for the element"));
-    }
-    return std::pair{ink, logical};
-  }
-
-  std::expected<std::pair<RsvgRectangle, RsvgRectangle>, std::string> group_geometry(std::string_view id) {
-    auto element = group_handle(id);
-    if (!element) return std::unexpected(element.error());
-    return geometry(*element);
-  }
 };
 
 RenderTree::RenderTree(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -196,50 +34,16 @@ RenderTree::RenderTree(RenderTree&&) noexcept = default;
 RenderTree& RenderTree::operator=(RenderTree&&) noexcept = default;
 RenderTree::~RenderTree() = default;
 
-DrawingSize RenderTree::size() const { return impl_->size; }
+DrawingSize RenderTree::size() const { return impl_->library->size(); }
 std::string_view RenderTree::text() const { return impl_->document.source(); }
-bool RenderTree::has_fonts() const { return impl_->fonts != nullptr; }
-
-namespace {
-
-std::expected<void, std::string> draw(PixelMap& map, const Transform& transform, auto&& paint) {
-  cairo_surface_t* surface = cairo_surface_over(map);
-  cairo_t* cr = cairo_create(surface);
-  set_transform(cr, transform);
-  GError* error = nullptr;
-  const bool drawn = paint(cr, &error);
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-  pixels_from_cairo(map);
-  if (!drawn) return std::unexpected(error_text(error, "the SVG library could not draw"));
-  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(status)));
-  return {};
-}
-
-}  // namespace
+bool RenderTree::has_fonts() const { return impl_->library->has_fonts(); }
 
 std::expected<void, std::string> RenderTree::render(PixelMap& map, const Transform& transform) const {
-  auto own = impl_->handles();
-  if (!own) return std::unexpected(own.error());
-  RsvgHandle* handle = (*own)->primary.get();
-  const RsvgRectangle port = impl_->viewport();
-  pixels_to_cairo(map);
-  return draw(map, transform, [&](cairo_t* cr, GError** error) {
-    return rsvg_handle_render_document(handle, cr, &port, error) != FALSE;
-  });
+  return impl_->library->render(map, transform);
 }
 
-std::optional<Rect> RenderTree::drawing_box() const {
-  auto own = impl_->handles();
-  if (!own) return std::nullopt;
-  const RsvgRectangle port = impl_->viewport();
-  RsvgRectangle ink{}, logical{};
-  if (!rsvg_handle_get_geometry_for_layer((*own)->primary.get(), nullptr, &port, &ink, &logical, nullptr)) {
-    return std::nullopt;
-  }
-  return geometry_box(logical);
+std::expected<std::optional<Rect>, std::string> RenderTree::drawing_box() const {
+  return impl_->library->drawing_box();
 }
 
 std::expected<void, std::string> RenderTree::check_group(std::string_view id) const {
@@ -248,10 +52,8 @@ std::expected<void, std::string> RenderTree::check_group(std::string_view id) co
   return {};
 }
 
-std::optional<Rect> RenderTree::group_ink_box(std::string_view id) const {
-  auto geometry = impl_->group_geometry(id);
-  if (!geometry || geometry->first.width <= 0 || geometry->first.height <= 0) return std::nullopt;
-  return to_rect(geometry->first);
+std::expected<std::optional<Rect>, std::string> RenderTree::group_ink_box(std::string_view id) const {
+  return impl_->library->group_ink_box(id);
 }
 
 bool RenderTree::group_may_spread(std::string_view id) const {
@@ -259,75 +61,52 @@ bool RenderTree::group_may_spread(std::string_view id) const {
   return node && svg::group_may_spread(impl_->document, *node);
 }
 
-std::optional<Rect> RenderTree::group_geometry_box(std::string_view id) const {
-  auto geometry = impl_->group_geometry(id);
-  if (!geometry) return std::nullopt;
-  return geometry_box(geometry->second);
+std::expected<std::optional<Rect>, std::string> RenderTree::group_geometry_box(std::string_view id) const {
+  return impl_->library->group_geometry_box(id);
 }
 
-std::optional<Rect> RenderTree::element_geometry_box(std::string_view id) const {
-  const std::optional<std::size_t> node = find_drawn_element(impl_->document, id);
-  if (!node) return std::nullopt;
-  auto element = impl_->node_handle(*node);
-  if (!element) return std::nullopt;
-  auto geometry = impl_->geometry(*element);
-  if (!geometry) return std::nullopt;
-  return geometry_box(geometry->second);
+std::expected<std::optional<Rect>, std::string> RenderTree::element_geometry_box(std::string_view id) const {
+  auto boxes = element_geometry_boxes(std::span(&id, 1));
+  if (!boxes) return std::unexpected(boxes.error());
+  return boxes->front();
 }
 
-std::vector<std::optional<Rect>> RenderTree::element_geometry_boxes(std::span<const std::string_view> ids) const {
-  std::vector<std::optional<Rect>> boxes(ids.size());
+std::expected<std::vector<std::optional<Rect>>, std::string> RenderTree::element_geometry_boxes(
+    std::span<const std::string_view> ids) const {
+  // Ids that name no drawn element are never the library's business.
   DrawnElements drawn = find_drawn_elements(impl_->document, ids);
-  // The library looks an id up by its first element, drawn or not: where the
-  // face's own tags carry the ids first, one text in which they do not serves
-  // every id, rather than a text of its own for each.
-  Handle variant;
-  RsvgHandle* handle = nullptr;
-  if (drawn.text.empty()) {
-    auto own = impl_->handles();
-    if (!own) return boxes;
-    handle = (*own)->primary.get();
-  } else {
-    auto parsed = new_handle(drawn.text);
-    if (!parsed) return boxes;
-    variant = std::move(*parsed);
-    handle = variant.get();
-  }
+  std::vector<std::string_view> asked;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (!drawn.nodes[i]) continue;
-    auto geometry = impl_->geometry(ElementHandle{handle, fmt::format("#{}", ids[i])});
-    if (geometry) boxes[i] = geometry_box(geometry->second);
+    if (drawn.nodes[i]) asked.push_back(ids[i]);
+  }
+  std::vector<std::optional<Rect>> boxes(ids.size());
+  if (asked.empty()) return boxes;
+  auto found = impl_->library->element_geometry_boxes(asked);
+  if (!found) return std::unexpected(found.error());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (drawn.nodes[i]) boxes[i] = (*found)[next++];
   }
   return boxes;
 }
 
 std::expected<void, std::string> RenderTree::render_group_into_new_map(std::string_view id, PixelMap& map,
                                                                        const Transform& transform) const {
-  auto element = impl_->group_handle(id);
-  if (!element) return std::unexpected(element.error());
-  const RsvgRectangle port = impl_->viewport();
-  return draw(map, transform, [&](cairo_t* cr, GError** error) {
-    return rsvg_handle_render_layer(element->handle, cr, element->layer.c_str(), &port, error) != FALSE;
-  });
+  if (auto found = check_group(id); !found) return found;
+  return impl_->library->render_group_into_new_map(id, map, transform);
 }
 
-std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text) {
-  keep_large_blocks_in_heap();
+bool library_stopped(std::string_view error) { return error.starts_with(library_stop_prefix); }
+
+std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, LibrarySite site) {
   // The XML reader goes first: it refuses what the SVG library should never see
   // (entity bombs, absurd nesting) and gives the element index for group lookups.
   auto document = xml::Document::parse(text);
   if (!document) return std::unexpected(document.error());
   auto impl = std::make_unique<RenderTree::Impl>(std::move(*document));
-  const std::string_view source = impl->document.source();
-  if (source.find("<text") != std::string_view::npos || source.find("<tspan") != std::string_view::npos) {
-    impl->fonts = init_font_database();
-  }
-  auto handle = new_handle(source);
-  if (!handle) return std::unexpected(handle.error());
-  impl->size = resolve_size(handle->get());
-  auto own = std::make_unique<ThreadHandles>();
-  own->primary = std::move(*handle);
-  impl->threads.emplace(std::this_thread::get_id(), std::move(own));
+  auto library = site == LibrarySite::RasterChild ? parse_in_child(impl->document) : parse_in_process(impl->document);
+  if (!library) return std::unexpected(library.error());
+  impl->library = std::move(*library);
   return RenderTree(std::move(impl));
 }
 

@@ -12,7 +12,19 @@
 
 namespace quillmere_core::svg {
 
-class FontDatabase;
+// Where the SVG library runs for a drawing. A face is a file from anywhere, and
+// the library may crash, hang or take all memory on one: faces go to a raster
+// child, a process of our own under limits (raster_child.hpp). The program's
+// own drawings (the message page, the loading indicator) come from no file and
+// are drawn in this process.
+enum class LibrarySite { RasterChild, ThisProcess };
+
+// The site of face drawings: the raster child, unless a benchmark that compares
+// the two has set this process (set_face_library_site). Any thread.
+LibrarySite face_library_site();
+void set_face_library_site(LibrarySite site);
+
+class LibraryTree;
 
 // A rectangle in drawing units: left, top, right, bottom.
 struct Rect {
@@ -43,9 +55,12 @@ struct DrawingSize {
   float height = 0;
 };
 
-// A parsed face drawing. It may be used from several threads at once: the SVG
-// library's handles must never be shared between threads, so each thread that
-// draws from the tree gets handles of its own, parsed from the same text.
+// A parsed face drawing. It may be used from several threads at once: in this
+// process, each thread that draws from the tree gets library handles of its own
+// (they must never be shared between threads); in a raster child, the threads
+// take turns with their requests. Every operation of the library may fail when
+// the library runs in a child that stops ("The SVG library stopped while ...",
+// child_tree.hpp); the box operations then give that text as their error.
 class RenderTree {
  public:
   struct Impl;
@@ -64,7 +79,7 @@ class RenderTree {
   std::expected<void, std::string> render(PixelMap& map, const Transform& transform) const;
 
   // The box of the whole drawing's geometry without strokes, if it draws anything.
-  std::optional<Rect> drawing_box() const;
+  std::expected<std::optional<Rect>, std::string> drawing_box() const;
 
   // Finds the group `id` to draw on its own: the first drawn element with that
   // id in document order, passing over elements of other namespaces and what is
@@ -76,20 +91,21 @@ class RenderTree {
   // library's reckoning (strokes included, filters and clips not), with its
   // ancestors contributing only their transforms. None when it covers nothing.
   // The group must have passed check_group.
-  std::optional<Rect> group_ink_box(std::string_view id) const;
+  std::expected<std::optional<Rect>, std::string> group_ink_box(std::string_view id) const;
   // Whether the group may draw beyond its ink box (it or its content is
   // filtered, or it uses content from elsewhere).
   bool group_may_spread(std::string_view id) const;
   // The same without strokes: the box of the group's drawn geometry.
-  std::optional<Rect> group_geometry_box(std::string_view id) const;
+  std::expected<std::optional<Rect>, std::string> group_geometry_box(std::string_view id) const;
   // The box of the drawn geometry (strokes left out, ancestors' transforms
   // applied) of the first drawn element with that id, of any kind, passing over
   // what group lookups pass over; none when there is no such element or it
   // draws nothing. Face markers are found with it.
-  std::optional<Rect> element_geometry_box(std::string_view id) const;
+  std::expected<std::optional<Rect>, std::string> element_geometry_box(std::string_view id) const;
   // The same for several ids, in their order; costs one extra parse of the text
   // at most, however many ids there are.
-  std::vector<std::optional<Rect>> element_geometry_boxes(std::span<const std::string_view> ids) const;
+  std::expected<std::vector<std::optional<Rect>>, std::string> element_geometry_boxes(
+      std::span<const std::string_view> ids) const;
 
   // Draws only the group, where it sits in the drawing under the transform: its
   // ancestors contribute their transforms (and inherited paint) but not their
@@ -102,11 +118,18 @@ class RenderTree {
   std::unique_ptr<Impl> impl_;
 };
 
-// Parses SVG text into a render tree: the XML reader first (it refuses broken
-// XML, entity bombs and the like with its message), then the SVG library with
-// its default options (its message on failure). The shared system fonts are
-// attached, and loaded first if need be, only when the text holds "<text" or
-// "<tspan" anywhere. The text never makes the library read other files.
-std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text);
+// Parses SVG text into a render tree: the XML reader first, in this process (it
+// refuses broken XML, entity bombs and the like with its message), then the SVG
+// library with its default options at the site (its message on failure). The
+// shared system fonts of that process are attached, and loaded first if need
+// be, only when the text holds "<text" or "<tspan" anywhere. The text never
+// makes the library read other files.
+std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, LibrarySite site = face_library_site());
+
+// Whether an error is a raster child's stop ("The SVG library stopped while
+// ...") rather than a refusal of the drawing by the library or the XML reader:
+// such an error ends what was asked at once, where a refusal may be left to a
+// later step to report.
+bool library_stopped(std::string_view error);
 
 }  // namespace quillmere_core::svg

@@ -41,8 +41,7 @@ TEST(RenderTree, GroupBoxesAreInDrawingUnitsAfterTransforms) {
   EXPECT_EQ(tree->group_ink_box("framed"), (Rect{1, 2, 7, 8}));
   EXPECT_EQ(tree->group_geometry_box("framed"), (Rect{2, 3, 6, 7}));
   EXPECT_EQ(tree->group_geometry_box("moved"), (Rect{10, 0, 14, 4}));
-  ASSERT_TRUE(tree->drawing_box());
-  EXPECT_EQ(*tree->drawing_box(), (Rect{2, 0, 14, 7}));
+  EXPECT_EQ(tree->drawing_box(), (Rect{2, 0, 14, 7}));
 }
 
 TEST(RenderTree, ElementBoxesFindTheDrawnElementOfAnyKind) {
@@ -55,16 +54,16 @@ TEST(RenderTree, ElementBoxesFindTheDrawnElementOfAnyKind) {
                      R"svg(<rect id="dot" x="-1" y="-1" width="2" height="2"/></g></svg>)svg");
   ASSERT_TRUE(tree) << tree.error();
   // The circle's centre (10, 0) turns to (0, 10) and moves to (50, 60); the stroke is left out.
-  ASSERT_TRUE(tree->element_geometry_box("pin"));
-  const Rect pin = *tree->element_geometry_box("pin");
+  ASSERT_TRUE(tree->element_geometry_box("pin").value_or(std::nullopt));
+  const Rect pin = **tree->element_geometry_box("pin");
   EXPECT_NEAR(pin.left, 48, 1e-4);
   EXPECT_NEAR(pin.top, 58, 1e-4);
   EXPECT_NEAR(pin.right, 52, 1e-4);
   EXPECT_NEAR(pin.bottom, 62, 1e-4);
-  ASSERT_TRUE(tree->element_geometry_box("dot"));
-  EXPECT_NEAR(tree->element_geometry_box("dot")->left, 49, 1e-4);
-  EXPECT_FALSE(tree->element_geometry_box("only_in_metadata"));
-  EXPECT_FALSE(tree->element_geometry_box("nowhere"));
+  ASSERT_TRUE(tree->element_geometry_box("dot").value_or(std::nullopt));
+  EXPECT_NEAR((*tree->element_geometry_box("dot"))->left, 49, 1e-4);
+  EXPECT_EQ(tree->element_geometry_box("only_in_metadata"), std::nullopt);
+  EXPECT_EQ(tree->element_geometry_box("nowhere"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// A face drawing parsed in a raster child (raster_child.hpp): every operation
+// is a request to that child, one at a time (threads that share the tree take
+// turns), each within its allowed time.
+//
+// Error texts. The library's own refusals come as the library words them. A
+// child that stops gives
+//     "The SVG library stopped while ACTIVITY: WHAT"
+// where ACTIVITY is "reading the face", "drawing the face", "measuring the
+// face", "drawing element 'ID'", "measuring element 'ID'" or "measuring N
+// elements", and WHAT is the child's end as RasterChild::call words it
+// ("killed by signal 6", "no answer within 10 s", "out of memory", ...) or
+// "could not be started: REASON". The program's own error line names the face
+// file around it. After a stop the tree answers every later request with the
+// same text; its child is gone.
+//
+// Owned like any LibraryTree; its child goes back to the pool when the tree is
+// dropped, if every answer was good.
+
+#include <memory>
+
+#include "core/src/svg/raster/library_tree.hpp"
+#include "core/src/svg/xml/document.hpp"
+
+namespace quillmere_core::svg {
+
+inline constexpr std::string_view library_stop_prefix = "The SVG library stopped while ";
+
+std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xml::Document& document);
+
+}  // namespace quillmere_core::svg

@@ -1,0 +1,244 @@
+#include "core/src/svg/raster/raster_child.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/src/svg/raster/frame_channel.hpp"
+
+extern char** environ;
+
+namespace quillmere_core::svg {
+
+namespace {
+
+namespace protocol = raster_protocol;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kept_error_bytes = 4096;
+constexpr std::size_t pool_size = 4;
+
+std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
+
+std::expected<std::string, std::string> executable_path() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(fmt::format("the program's own path is unknown: {}", error.message()));
+  std::filesystem::path child = self.parent_path() / raster_child_executable;
+  return child.string();
+}
+
+std::expected<std::unique_ptr<RasterChild>, std::string> spawn() {
+  auto path = executable_path();
+  if (!path) return std::unexpected(path.error());
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return std::unexpected(system_error("no socket"));
+  }
+  UniqueFd ours(sockets[0]), theirs(sockets[1]);
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return std::unexpected(system_error("no pipe"));
+  UniqueFd errors_in(pipe_ends[0]), errors_out(pipe_ends[1]);
+  // Only our end is non-blocking: the child's writes wait rather than fail.
+  ::fcntl(errors_in.get(), F_SETFL, O_NONBLOCK);
+
+  // Descriptors 0 and 1 lead nowhere, 2 to our pipe, 3 is the socket; the
+  // child closes everything else it may have been given.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors_out.get(), 2);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), 3);
+  // Signals start at their defaults (the program may ignore some) and unblocked.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  const std::string parent = std::to_string(::getpid());
+  const std::string address_space = std::to_string(raster_child_address_space);
+  std::vector<char*> argv{const_cast<char*>(raster_child_executable), const_cast<char*>("--serve"),
+                          const_cast<char*>(parent.c_str()), const_cast<char*>(address_space.c_str()), nullptr};
+  pid_t pid = 0;
+  const int failed = ::posix_spawn(&pid, path->c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return std::unexpected(fmt::format("{}: {}", *path, std::strerror(failed)));
+  return std::make_unique<RasterChild>(pid, std::move(ours), std::move(errors_in));
+}
+
+// Children that answered everything asked of them, waiting for the next drawing.
+// Never destroyed: detached workers return children while the process ends.
+struct Pool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<RasterChild>> idle;
+};
+
+Pool& pool() {
+  static Pool* const instance = new Pool;
+  return *instance;
+}
+
+bool reads_as_allocation_failure(std::string_view errors) {
+  for (std::string_view sign :
+       {"memory allocation of", "failed to allocate", "out of memory", "bad_alloc", "Cannot allocate memory"}) {
+    if (errors.find(sign) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::chrono::milliseconds raster_request_allowance(std::uint64_t pixels) {
+  return std::chrono::seconds(10) + std::chrono::milliseconds(pixels / 1000);
+}
+
+std::expected<std::unique_ptr<RasterChild>, std::string> RasterChild::start() { return spawn(); }
+
+RasterChild::RasterChild(pid_t pid, UniqueFd socket, UniqueFd errors)
+    : pid_(pid), socket_(std::move(socket)), errors_(std::move(errors)) {}
+
+bool RasterChild::has_ended() {
+  if (!alive()) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
+  pid_ = 0;
+  return true;
+}
+
+RasterChild::~RasterChild() {
+  if (alive()) end({});
+}
+
+void RasterChild::drain_errors() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(errors_.get(), buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    error_tail_.append(buffer, static_cast<std::size_t>(n));
+    if (error_tail_.size() > kept_error_bytes) error_tail_.erase(0, error_tail_.size() - kept_error_bytes);
+    pollfd entry{errors_.get(), POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) return;
+  }
+}
+
+std::string RasterChild::ended_text(int status) {
+  if (WIFEXITED(status)) return fmt::format("ended with exit code {}", WEXITSTATUS(status));
+  if (!WIFSIGNALED(status)) return "ended";
+  const int signal = WTERMSIG(status);
+  if (signal == SIGXCPU) return "its CPU time ran out";
+  drain_errors();
+  if (reads_as_allocation_failure(error_tail_)) return "out of memory";
+  return fmt::format("killed by signal {}", signal);
+}
+
+std::string RasterChild::end(std::string fallback) {
+  const pid_t pid = std::exchange(pid_, 0);
+  socket_.reset();
+  int status = 0;
+  pid_t reaped = 0;
+  if (fallback.empty()) {
+    // It closed its end or broke off: it is ending; give it a moment to be gone
+    // so that how it ended can be told.
+    for (int wait = 0; wait < 200 && reaped == 0; ++wait) {
+      reaped = ::waitpid(pid, &status, WNOHANG);
+      if (reaped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (reaped == 0) {
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return fallback.empty() ? std::string("stopped answering") : fallback;
+  }
+  return ended_text(status);
+}
+
+std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::Request& request, int descriptor,
+                                                               std::chrono::milliseconds allowed) {
+  if (!alive()) return std::unexpected(std::string("was stopped before"));
+  const Clock::time_point deadline = Clock::now() + allowed;
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowed).count();
+  const std::string overran = fmt::format(
+      "no answer within {} s", std::max<long long>(1, std::chrono::round<std::chrono::seconds>(allowed).count()));
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const protocol::Envelope envelope{static_cast<std::uint32_t>(seconds * cores + 1), request};
+
+  const std::vector<std::uint8_t> payload = protocol::encode(envelope);
+  if (auto sent = send_frame(socket_.get(), payload, descriptor, deadline); !sent) {
+    return std::unexpected(end(sent.error() == FrameFailure::TimedOut ? overran : std::string()));
+  }
+  // Until the answer starts, the child's error output is read as it comes, so
+  // that the child never waits on a full pipe.
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return std::unexpected(end(overran));
+    pollfd entries[2] = {{socket_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
+    const int ready = ::poll(entries, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(end("could not be waited for"));
+    if ((entries[1].revents & POLLIN) != 0) drain_errors();
+    if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
+  }
+  auto frame = receive_frame(socket_.get(), deadline);
+  if (!frame) {
+    switch (frame.error()) {
+      case FrameFailure::TimedOut: return std::unexpected(end(overran));
+      case FrameFailure::Closed: return std::unexpected(end({}));
+      case FrameFailure::Garbled: return std::unexpected(end("gave an answer that makes no sense"));
+    }
+  }
+  auto answer = protocol::decode_answer(frame->payload);
+  if (!answer || frame->descriptor || !protocol::answer_fits(request, *answer)) {
+    return std::unexpected(end("gave an answer that makes no sense"));
+  }
+  if (std::holds_alternative<protocol::OutOfMemory>(*answer)) return std::unexpected(end("out of memory"));
+  return answer;
+}
+
+std::expected<std::unique_ptr<RasterChild>, std::string> take_raster_child() {
+  {
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    while (!p.idle.empty()) {
+      std::unique_ptr<RasterChild> child = std::move(p.idle.back());
+      p.idle.pop_back();
+      if (!child->has_ended()) return child;
+    }
+  }
+  return RasterChild::start();
+}
+
+void return_raster_child(std::unique_ptr<RasterChild> child) {
+  if (!child || !child->alive()) return;
+  Pool& p = pool();
+  std::unique_lock lock(p.mutex);
+  if (p.idle.size() >= pool_size) {
+    lock.unlock();
+    child.reset();  // killed and reaped outside the lock
+    return;
+  }
+  p.idle.push_back(std::move(child));
+}
+
+}  // namespace quillmere_core::svg
