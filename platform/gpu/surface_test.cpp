@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
@@ -125,12 +126,29 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.present_mode = capabilities.present_modes.front();
   configuration.alpha_mode = capabilities.alpha_modes.front();
 
-  configuration.width = 0;
-  surface.configure(device, configuration);
-  std::vector<std::string> refused = log->take();
-  ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0], "device error: Surface configuration: a side is 0");
-  configuration.width = 200;
+  // Each mistake is refused by its own reason, and the surface stays unconfigured.
+  struct Mistake {
+    const char* name;
+    std::function<void(SurfaceConfiguration&)> change;
+    std::string text;
+  };
+  const Mistake mistakes[] = {
+      {"a side of 0", [](auto& c) { c.width = 0; }, "a side is 0"},
+      {"a side beyond the limit", [](auto& c) { c.height = 8193; }, "the size is beyond the texture limit"},
+      {"no drawing into it", [](auto& c) { c.usage = TextureUsage::CopySrc; }, "the usage lacks RENDER_ATTACHMENT"},
+      {"a format the surface lacks", [](auto& c) { c.format = TextureFormat::Rgba32Float; },
+       "the surface does not offer the format rgba32float"},
+      {"a view format of another kind", [](auto& c) { c.view_formats = {TextureFormat::R8Unorm}; },
+       "a view format is not compatible"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SurfaceConfiguration mistaken = configuration;
+    mistake.change(mistaken);
+    surface.configure(device, mistaken);
+    EXPECT_EQ(log->take(), std::vector<std::string>{"device error: Surface configuration: " + mistake.text})
+        << mistake.name;
+    EXPECT_FALSE(surface.get_current_texture().has_value()) << mistake.name;
+  }
   surface.configure(device, configuration);
 
   std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());
