@@ -8,16 +8,16 @@
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
-#include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/sdl_window.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_platform::gpu {
 namespace {
 
+using quillmere_testing::SdlWindow;
+using quillmere_testing::Xvfb;
 using test_support::MessageLog;
-using test_support::SdlWindow;
-using test_support::Xvfb;
 
 // The colour of one pixel of the X server's screen, by ImageMagick's import.
 std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
@@ -56,7 +56,7 @@ class GpuWindow : public ::testing::Test {
     auto opened = SdlWindow::open(200, 150);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window.emplace(std::move(*opened));
-    handle = window->handle();
+    handle = {window->handle().display, window->handle().window};
 
     InstanceDescriptor descriptor;
     descriptor.validation = true;
