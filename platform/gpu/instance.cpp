@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,12 @@ bool has_extension(const std::vector<VkExtensionProperties>& list, const char* n
                      [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
 }
 
+std::atomic<const VkAllocationCallbacks*> host_allocator{nullptr};
+
 }  // namespace
+
+void set_instance_allocator(const VkAllocationCallbacks* allocator) { host_allocator = allocator; }
+const VkAllocationCallbacks* instance_allocator() { return host_allocator; }
 
 InstanceCore::~InstanceCore() {
   if (messenger != VK_NULL_HANDLE) {
@@ -37,7 +43,7 @@ InstanceCore::~InstanceCore() {
         vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
     if (destroy) destroy(instance, messenger, nullptr);
   }
-  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
+  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, allocator);
 }
 
 }  // namespace detail
@@ -113,7 +119,8 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   info.ppEnabledLayerNames = layers.data();
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
   info.ppEnabledExtensionNames = extensions.data();
-  VkResult result = vkCreateInstance(&info, nullptr, &core->instance);
+  core->allocator = detail::instance_allocator();
+  VkResult result = vkCreateInstance(&info, core->allocator, &core->instance);
   if (result != VK_SUCCESS) {
     core->instance = VK_NULL_HANDLE;
     core->failure = "Vulkan refused to start (" + detail::vk_result_name(result) + ")";
