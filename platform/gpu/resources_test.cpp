@@ -181,11 +181,11 @@ TEST_F(GpuSteadyFrames, FramesOfEveryKindKeepNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 20; ++i) c.frame();
-    gpu.device.poll(PollWait::UntilIdle);
-    test_support::HostAllocations before = test_support::live_host_allocations();
+    gpu.queue.wait_idle();
+    test_support::HostAllocations before = test_support::settled_host_allocations();
     for (int i = 0; i < 1000; ++i) c.frame();
-    gpu.device.poll(PollWait::UntilIdle);
-    test_support::HostAllocations after = test_support::live_host_allocations();
+    gpu.queue.wait_idle();
+    test_support::HostAllocations after = test_support::settled_host_allocations();
     EXPECT_EQ(after.blocks, before.blocks) << after.bytes - before.bytes << " bytes more";
   }
 }

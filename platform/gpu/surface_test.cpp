@@ -187,11 +187,11 @@ TEST_F(GpuWindow, PresentedFramesKeepNothing) {
     texture->present();
   };
   for (int i = 0; i < 20; ++i) frame();
-  device.poll(PollWait::UntilIdle);
-  test_support::HostAllocations before = test_support::live_host_allocations();
+  device.queue().wait_idle();
+  test_support::HostAllocations before = test_support::settled_host_allocations();
   for (int i = 0; i < 1000; ++i) frame();
-  device.poll(PollWait::UntilIdle);
-  test_support::HostAllocations after = test_support::live_host_allocations();
+  device.queue().wait_idle();
+  test_support::HostAllocations after = test_support::settled_host_allocations();
   EXPECT_EQ(after.blocks, before.blocks) << after.bytes - before.bytes << " bytes more";
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/gpu/vulkan_objects.hpp"
 
@@ -65,5 +67,17 @@ const VkAllocationCallbacks counting_allocator{nullptr, allocate, reallocate, re
 void count_host_allocations() { detail::set_instance_allocator(&counting_allocator); }
 
 HostAllocations live_host_allocations() { return {live_blocks.load(), live_bytes.load()}; }
+
+HostAllocations settled_host_allocations() {
+  HostAllocations last = live_host_allocations();
+  int unchanged = 0;
+  for (int reading = 0; reading < 100 && unchanged < 3; ++reading) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    HostAllocations now = live_host_allocations();
+    unchanged = now == last ? unchanged + 1 : 0;
+    last = now;
+  }
+  return last;
+}
 
 }  // namespace quillmere_platform::gpu::test_support

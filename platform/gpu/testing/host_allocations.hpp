@@ -25,4 +25,9 @@ struct HostAllocations {
 // The blocks (and their bytes) allocated and not yet freed.
 HostAllocations live_host_allocations();
 
+// The same once it has stayed put for a moment (for at most two seconds): the
+// driver's own threads free some blocks of finished work a little after the work
+// is reported done. Call it after waiting for the GPU.
+HostAllocations settled_host_allocations();
+
 }  // namespace quillmere_platform::gpu::test_support
