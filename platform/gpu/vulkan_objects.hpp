@@ -44,6 +44,10 @@ inline bool range_inside(std::uint64_t offset, std::uint64_t size, std::uint64_t
 }
 VkFormat to_vk_format(TextureFormat format);
 TextureFormat from_vk_format(VkFormat format);
+// The Vulkan image usages for the texture usage flags, and the format features
+// they need.
+VkImageUsageFlags image_usage(std::uint32_t usage);
+VkFormatFeatureFlags format_features(std::uint32_t usage);
 
 // The host allocator that instances made from now on hand to Vulkan (the loader,
 // the layers and the driver then allocate through it); none by default. Tests set
