@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +31,8 @@ bool has_extension(const std::vector<VkExtensionProperties>& list, const char* n
   return std::any_of(list.begin(), list.end(),
                      [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
 }
+
+std::atomic<const VkAllocationCallbacks*> host_allocator{nullptr};
 
 // What the instance is made with: the layers, and the extensions the GPU layer uses
 // among those Vulkan offers.
@@ -119,13 +122,16 @@ void attach_debug_utils(InstanceCore& core, const VkDebugUtilsMessengerCreateInf
 
 }  // namespace
 
+void set_instance_allocator(const VkAllocationCallbacks* allocator) { host_allocator = allocator; }
+const VkAllocationCallbacks* instance_allocator() { return host_allocator; }
+
 InstanceCore::~InstanceCore() {
   if (messenger != VK_NULL_HANDLE) {
     auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
     if (destroy) destroy(instance, messenger, nullptr);
   }
-  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
+  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, allocator);
 }
 
 }  // namespace detail
@@ -150,7 +156,8 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   info.ppEnabledLayerNames = choice.layers.data();
   info.enabledExtensionCount = static_cast<std::uint32_t>(choice.extensions.size());
   info.ppEnabledExtensionNames = choice.extensions.data();
-  VkResult result = vkCreateInstance(&info, nullptr, &core->instance);
+  core->allocator = detail::instance_allocator();
+  VkResult result = vkCreateInstance(&info, core->allocator, &core->instance);
   if (result != VK_SUCCESS) {
     core->instance = VK_NULL_HANDLE;
     core->failure = "Vulkan refused to start (" + detail::vk_result_name(result) + ")";
