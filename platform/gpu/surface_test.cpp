@@ -4,19 +4,21 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
-#include "platform/gpu/testing/sdl_window.hpp"
+#include "platform/gpu/testing/host_allocations.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/sdl_window.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_platform::gpu {
 namespace {
 
+using quillmere_testing::SdlWindow;
+using quillmere_testing::Xvfb;
 using test_support::MessageLog;
-using test_support::SdlWindow;
-using test_support::Xvfb;
 
 // The colour of one pixel of the X server's screen, by ImageMagick's import.
 std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
@@ -55,8 +57,9 @@ class GpuWindow : public ::testing::Test {
     auto opened = SdlWindow::open(200, 150);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window.emplace(std::move(*opened));
-    handle = window->handle();
+    handle = {window->handle().display, window->handle().window};
 
+    test_support::count_host_allocations();
     InstanceDescriptor descriptor;
     descriptor.validation = true;
     descriptor.on_validation_message = [log = log](const ValidationMessage& m) { log->add("validation: " + m.text); };
@@ -125,12 +128,29 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.present_mode = capabilities.present_modes.front();
   configuration.alpha_mode = capabilities.alpha_modes.front();
 
-  configuration.width = 0;
-  surface.configure(device, configuration);
-  std::vector<std::string> refused = log->take();
-  ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0], "device error: Surface configuration: a side is 0");
-  configuration.width = 200;
+  // Each mistake is refused by its own reason, and the surface stays unconfigured.
+  struct Mistake {
+    const char* name;
+    std::function<void(SurfaceConfiguration&)> change;
+    std::string text;
+  };
+  const Mistake mistakes[] = {
+      {"a side of 0", [](auto& c) { c.width = 0; }, "a side is 0"},
+      {"a side beyond the limit", [](auto& c) { c.height = 8193; }, "the size is beyond the texture limit"},
+      {"no drawing into it", [](auto& c) { c.usage = TextureUsage::CopySrc; }, "the usage lacks RENDER_ATTACHMENT"},
+      {"a format the surface lacks", [](auto& c) { c.format = TextureFormat::Rgba32Float; },
+       "the surface does not offer the format rgba32float"},
+      {"a view format of another kind", [](auto& c) { c.view_formats = {TextureFormat::R8Unorm}; },
+       "a view format is not compatible"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SurfaceConfiguration mistaken = configuration;
+    mistake.change(mistaken);
+    surface.configure(device, mistaken);
+    EXPECT_EQ(log->take(), std::vector<std::string>{"device error: Surface configuration: " + mistake.text})
+        << mistake.name;
+    EXPECT_FALSE(surface.get_current_texture().has_value()) << mistake.name;
+  }
   surface.configure(device, configuration);
 
   std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());
@@ -150,6 +170,47 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
     std::remove(first.c_str());
     std::remove(second.c_str());
   }
+}
+
+// Frames acquired, drawn and presented again and again: after a warm-up, a
+// thousand more leave Vulkan holding just the host memory blocks it held.
+TEST_F(GpuWindow, PresentedFramesKeepNothing) {
+  auto made = instance.create_surface(handle);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  surface = *made;
+  auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
+  ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
+  auto requested = adapter->request_device();
+  ASSERT_TRUE(requested.has_value()) << requested.error().message;
+  device = *requested;
+  device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
+  SurfaceCapabilities capabilities = surface.get_capabilities(*adapter);
+  ASSERT_FALSE(capabilities.formats.empty() || capabilities.present_modes.empty() || capabilities.alpha_modes.empty());
+  SurfaceConfiguration configuration;
+  configuration.format = capabilities.formats.front();
+  configuration.width = 200;
+  configuration.height = 150;
+  configuration.present_mode = capabilities.present_modes.front();
+  configuration.alpha_mode = capabilities.alpha_modes.front();
+  surface.configure(device, configuration);
+
+  auto frame = [&] {
+    auto texture = surface.get_current_texture();
+    ASSERT_TRUE(texture.has_value()) << surface_error_text(texture.error());
+    CommandEncoder encoder = device.create_command_encoder("Window Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture->texture.create_view();
+    encoder.begin_render_pass({"Window Pass", {attachment}}).end();
+    device.queue().submit(encoder.finish());
+    texture->present();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  device.queue().wait_idle();
+  test_support::HostAllocations before = test_support::settled_host_allocations();
+  for (int i = 0; i < 1000; ++i) frame();
+  device.queue().wait_idle();
+  test_support::HostAllocations after = test_support::settled_host_allocations();
+  EXPECT_EQ(after.blocks, before.blocks) << after.bytes - before.bytes << " bytes more";
 }
 
 }  // namespace
