@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-all_targets=(formula face_formula svg_text face_metadata setting_arguments registry_hive)
+all_targets=(formula face_formula svg_text face_metadata setting_arguments registry_hive raster_request)
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -88,6 +88,17 @@ write_seeds() {
         '/p\x00123\x00--backgroundcolor\x00#102030\x00--snowfall\x00false' \
         'face.svg\x00--speed\x002147483648\x00--mode\x00off\x00--hours\x0024\x00--snow\x00--snow'; do
         printf -- "$arguments" >"$out/arguments-$n"
+        n=$((n + 1))
+      done
+      ;;
+    raster_request)
+      # Payloads of the raster child's requests: a tag, its fields, the CPU seconds.
+      local n=0 payload
+      for payload in '\x04\x0a\x00\x00\x00' '\x05\x04\x00\x00\x00hand\x0a\x00\x00\x00' \
+        '\x06\x03\x00\x00\x00pin\x0a\x00\x00\x00' \
+        '\x07\x02\x00\x00\x00\x03\x00\x00\x00pin\x04\x00\x00\x00hand\x0a\x00\x00\x00' \
+        '\x01\x10\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x00\x00'; do
+        printf -- "$payload" >"$out/request-$n"
         n=$((n + 1))
       done
       ;;

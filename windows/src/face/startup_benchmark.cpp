@@ -1,6 +1,8 @@
 // From the start of renderer creation to the first clock frame presented, for the
 // built-in face in a 1920 x 1080 window under the benchmark's own X server, beside
-// one whole software render of the face at 1080 x 1080 in the same run. Between
+// one whole software render of the face at 1080 x 1080 in the same run. Each
+// runs twice: with the SVG library in a raster child, as for a face file
+// ("child"), and in this process ("in_process"). Between
 // polls the benchmark waits as the App does: until 16 ms after the loading
 // indicator's last frame. "cpu_s" is the process's CPU seconds (all threads: the
 // preparation worker and the GPU driver's own among them).
@@ -37,7 +39,19 @@ double process_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+namespace face_svg = quillmere_core::svg;
+
+// The site the benchmark's argument names, for its run.
+struct SiteForRun {
+  explicit SiteForRun(const benchmark::State& state) {
+    face_svg::set_face_library_site(state.range(0) == 0 ? face_svg::LibrarySite::RasterChild
+                                                        : face_svg::LibrarySite::ThisProcess);
+  }
+  ~SiteForRun() { face_svg::set_face_library_site(face_svg::LibrarySite::RasterChild); }
+};
+
 void BM_StartupToFirstClockFrame(benchmark::State& state) {
+  const SiteForRun site(state);
   const auto settings = host_settings();
   const auto time = quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0);
   const int threads_before = svg::test_support::thread_count();
@@ -78,6 +92,7 @@ void BM_StartupToFirstClockFrame(benchmark::State& state) {
 }
 
 void BM_WholeRenderAt1080(benchmark::State& state) {
+  const SiteForRun site(state);
   const std::string_view face = quillmere_windows::face::frostvale_svg_text();
   const double cpu = process_cpu_seconds();
   for (auto _ : state) {
@@ -95,8 +110,20 @@ void BM_WholeRenderAt1080(benchmark::State& state) {
 
 // The whole render first: it pays for what the process builds once (the font
 // database), which start-up then finds made, as the render does.
-BENCHMARK(BM_WholeRenderAt1080)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartupToFirstClockFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WholeRenderAt1080)
+    ->ArgName("in_process")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_StartupToFirstClockFrame)
+    ->ArgName("in_process")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -11,9 +11,11 @@
 // face", "drawing element 'ID'", "measuring element 'ID'" or "measuring N
 // elements", and WHAT is the child's end as RasterChild::call words it
 // ("killed by signal 6", "no answer within 10 s", "out of memory", ...) or
-// "could not be started: REASON". The program's own error line names the face
-// file around it. After a stop the tree answers every later request with the
-// same text; its child is gone.
+// "could not be started: REASON". The text names the face by what it was
+// doing with it (the face, or the element of it by its id), since the raster
+// module never knows where a text came from; the file itself is in the log's
+// "Loading SVG file: PATH" line before it. After a stop the tree answers every
+// later request with the same text; its child is gone.
 //
 // Owned like any LibraryTree; its child goes back to the pool when the tree is
 // dropped, if every answer was good.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -32,6 +33,38 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kept_error_bytes = 4096;
 constexpr std::size_t pool_size = 4;
+constexpr int starved_factor = 6;
+
+// The CPU time the process has used, all its threads together.
+std::optional<std::chrono::milliseconds> cpu_time(pid_t pid) {
+  const std::string path = fmt::format("/proc/{}/stat", pid);
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  char buffer[1024];
+  const ssize_t n = ::read(file, buffer, sizeof(buffer) - 1);
+  ::close(file);
+  if (n <= 0) return std::nullopt;
+  std::string_view stat(buffer, static_cast<std::size_t>(n));
+  // After the name in parentheses (which may hold anything): fields 3 on; user
+  // and system time are fields 14 and 15, in clock ticks.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string_view::npos) return std::nullopt;
+  stat.remove_prefix(name_end + 1);
+  long long ticks = 0;
+  int field = 2;
+  std::size_t at = 0;
+  while (at < stat.size() && field < 15) {
+    while (at < stat.size() && stat[at] == ' ') ++at;
+    const std::size_t start = at;
+    while (at < stat.size() && stat[at] != ' ') ++at;
+    ++field;
+    if (field == 14 || field == 15) ticks += std::atoll(std::string(stat.substr(start, at - start)).c_str());
+  }
+  if (field < 15) return std::nullopt;
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (per_second <= 0) return std::nullopt;
+  return std::chrono::milliseconds(ticks * 1000 / per_second);
+}
 
 std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 
@@ -189,18 +222,26 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
     return std::unexpected(end(sent.error() == FrameFailure::TimedOut ? overran : std::string()));
   }
   // Until the answer starts, the child's error output is read as it comes, so
-  // that the child never waits on a full pipe.
+  // that the child never waits on a full pipe. The allowed time counts while the
+  // child works: on a machine so busy that it hardly runs, a request may take up
+  // to `starved_factor` times as long before it counts as hung.
+  const std::optional<std::chrono::milliseconds> cpu_before = cpu_time(pid_);
+  const Clock::time_point started = Clock::now();
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return std::unexpected(end(overran));
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      const auto worked = cpu_time(pid_);
+      const bool starved = cpu_before && worked && *worked - *cpu_before < allowed;
+      if (!starved || now - started >= allowed * starved_factor) return std::unexpected(end(overran));
+    }
     pollfd entries[2] = {{socket_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
-    const int ready = ::poll(entries, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    const int ready = ::poll(entries, 2, 100);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(end("could not be waited for"));
     if ((entries[1].revents & POLLIN) != 0) drain_errors();
     if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
   }
-  auto frame = receive_frame(socket_.get(), deadline);
+  auto frame = receive_frame(socket_.get(), Clock::now() + allowed);
   if (!frame) {
     switch (frame.error()) {
       case FrameFailure::TimedOut: return std::unexpected(end(overran));

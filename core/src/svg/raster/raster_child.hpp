@@ -50,7 +50,9 @@ inline constexpr std::uint64_t raster_child_address_space = std::uint64_t{3} << 
 inline constexpr const char* raster_child_executable = "quillmere-raster";
 
 // The time a request may take before the child counts as hung: ten seconds, and
-// one more for every million pixels it draws.
+// one more for every million pixels it draws. It is wall-clock time while the
+// child works; a child that the machine's load keeps from running gets up to
+// six times as long.
 std::chrono::milliseconds raster_request_allowance(std::uint64_t pixels);
 
 class RasterChild {

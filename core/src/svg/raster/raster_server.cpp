@@ -27,7 +27,6 @@ protocol::Answer boxes_answer(std::expected<std::optional<Rect>, std::string> bo
 }  // namespace
 
 protocol::Answer RasterServer::handle(const protocol::Envelope& envelope, UniqueFd descriptor) {
-  raise_cpu_allowance(envelope.cpu_seconds);
   try {
     if (const auto* parse_request = std::get_if<protocol::Parse>(&envelope.request)) {
       return parse(*parse_request, std::move(descriptor));
@@ -65,10 +64,14 @@ protocol::Answer RasterServer::draw(const protocol::Request& request, UniqueFd d
   const auto* group = std::get_if<protocol::RenderGroup>(&request);
   const std::uint32_t width = whole ? whole->width : group->width;
   const std::uint32_t height = whole ? whole->height : group->height;
-  std::optional<PixelMap> map = PixelMap::create(width, height);
-  if (!map) return refused("the pixel map is outside the limits");
-  auto memory = SharedMemory::map_received(std::move(descriptor), map->bytes.size());
+  const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+  if (width == 0 || height == 0 || width > PixelMap::max_side || height > PixelMap::max_side ||
+      bytes > PixelMap::max_bytes) {
+    return refused("the pixel map is outside the limits");
+  }
+  auto memory = SharedMemory::map_received(std::move(descriptor), bytes);
   if (!memory) return refused(memory.error());
+  std::optional<PixelMap> map = PixelMap::create(width, height);
   const std::span<std::uint8_t> shared = memory->bytes();
   std::expected<void, std::string> drawn;
   if (whole) {
@@ -104,6 +107,7 @@ bool serve_raster_requests(int socket) {
     if (!frame) return frame.error() == FrameFailure::Closed;
     auto envelope = protocol::decode_request(frame->payload);
     if (!envelope) return false;
+    raise_cpu_allowance(envelope->cpu_seconds);
     const protocol::Answer answer = server.handle(*envelope, std::move(frame->descriptor));
     if (!send_frame(socket, protocol::encode(answer), -1, std::nullopt)) return true;
   }

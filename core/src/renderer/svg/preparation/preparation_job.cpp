@@ -70,6 +70,10 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
       return StepContinue{};
     }
     auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height);
+    // The SVG library's stop ends the job with its text, as any failure it has words for.
+    if (!map && quillmere_core::svg::library_stopped(map.error())) {
+      return StepError{fmt::format("layer {}: {}", index, map.error())};
+    }
     if (!map) throw WorkerStopped(fmt::format("layer {}: {}", index, map.error()));
     job.layer_pixmaps.emplace_back(std::move(*map));
     return StepContinue{};

@@ -1,0 +1,224 @@
+// The raster child as the program meets it: its messages, its fence, and what a
+// request gives when the child crashes, is killed, hangs or answers nonsense.
+#include "core/src/svg/raster/raster_child.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/src/svg/raster/frame_channel.hpp"
+#include "core/src/svg/raster/raster_protocol.hpp"
+#include "core/src/svg/raster/rasterize.hpp"
+#include "core/src/svg/raster/render_tree.hpp"
+
+extern char** environ;
+
+namespace quillmere_core::svg {
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = raster_protocol;
+
+std::string face(const std::string& body) {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg" + body + "</svg>";
+}
+const std::string crashing = face(R"svg(<filter id="f"><feFlood width="0" height="0" result="a"/><feTile in="a"/>)svg"
+                                  R"svg(</filter><g id="hand"><rect width="50" height="50" filter="url(#f)"/></g>)svg");
+const std::string hanging = face(R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1000000"/>)svg"
+                                 R"svg(</filter><rect width="50" height="50" filter="url(#f)"/>)svg");
+const std::string plain = face(R"svg(<g id="hand"><rect width="50" height="50" fill="#ff0000"/></g>)svg");
+
+fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
+
+// The raster children of this process.
+std::vector<pid_t> raster_children() {
+  std::vector<pid_t> found;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t pid = 0; children >> pid;) {
+      std::ifstream name(fmt::format("/proc/{}/comm", pid));
+      std::string comm;
+      if (std::getline(name, comm) && std::string(raster_child_executable).starts_with(comm)) found.push_back(pid);
+    }
+  }
+  return found;
+}
+
+TEST(RasterProtocol, EveryRequestComesBackAsItWent) {
+  const protocol::Request requests[] = {
+      protocol::Parse{1234},
+      protocol::Render{Transform::translate(1.5, -2).then_after(Transform::scale(3)), 640, 480},
+      protocol::RenderGroup{"hand", Transform::scale(0.25), 7, 9},
+      protocol::DrawingBox{},
+      protocol::GroupInkBox{"a b"},
+      protocol::GroupGeometryBox{""},
+      protocol::ElementBoxes{{"pin", "", "orbit_1"}},
+  };
+  for (const auto& request : requests) {
+    const auto bytes = protocol::encode(protocol::Envelope{17, request});
+    auto back = protocol::decode_request(bytes);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->cpu_seconds, 17u);
+    EXPECT_EQ(protocol::encode(*back), bytes);
+  }
+}
+
+TEST(RasterProtocol, BrokenMessagesAreRefused) {
+  auto answer = [](const protocol::Answer& a) { return protocol::encode(a); };
+  std::vector<std::uint8_t> boxes = answer(protocol::Boxes{{Rect{1, 2, 3, 4}}});
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<std::uint8_t> huge_count = answer(protocol::Boxes{});
+  huge_count[1] = 0xff, huge_count[2] = 0xff, huge_count[3] = 0xff, huge_count[4] = 0x7f;
+  std::vector<std::uint8_t> odd_flag = boxes;
+  odd_flag[5] = 2;
+  std::vector<std::uint8_t> long_text = answer(protocol::Refused{"x"});
+  long_text[4] = 0x7f;
+  const Case cases[] = {
+      {"empty", {}},
+      {"unknown tag", {0}},
+      {"cut short", std::vector<std::uint8_t>(boxes.begin(), boxes.end() - 1)},
+      {"bytes left over",
+       [&] {
+         auto b = boxes;
+         b.push_back(0);
+         return b;
+       }()},
+      {"a count beyond the message", huge_count},
+      {"a box flag that is neither", odd_flag},
+      {"a text longer than the limit", long_text},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(protocol::decode_answer(c.bytes)) << c.name;
+    EXPECT_FALSE(protocol::decode_request(c.bytes)) << c.name;
+  }
+  EXPECT_FALSE(protocol::answer_fits(protocol::Parse{1}, protocol::Drawn{}));
+  EXPECT_FALSE(protocol::answer_fits(protocol::ElementBoxes{{"a", "b"}}, protocol::Boxes{{Rect{}}}));
+  EXPECT_TRUE(protocol::answer_fits(protocol::GroupInkBox{"a"}, protocol::Boxes{{std::nullopt}}));
+}
+
+// The fence as the child puts it up: reading works, creating a file and opening a
+// socket do not. Its report comes through a pipe: a file could not grow.
+TEST(RasterFence, TheChildCanReadButNeitherWriteFilesNorOpenSockets) {
+  const fs::path folder = fs::path(::testing::TempDir()) / fmt::format("fence_{}", ::getpid());
+  fs::create_directories(folder);
+  const std::string command = beside_this_test(raster_child_executable).string() + " --fence-check " + folder.string();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string report;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) report += buffer;
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(report,
+            "fence: up\n"
+            "create file: Permission denied\n"
+            "open socket: Permission denied\n"
+            "read file: done\n");
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+}
+
+TEST(RasterChild, ACrashFailsItsRequestsAndNothingElse) {
+  auto tree = parse_svg_tree(crashing);
+  ASSERT_TRUE(tree) << tree.error();
+  // The library's box of the group already runs its filter.
+  const std::string stop = "The SVG library stopped while measuring element 'hand': killed by signal 6";
+  auto drawn = rasterize_element_on_canvas(*tree, "hand", 100, 100);
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error(), stop);
+  EXPECT_TRUE(library_stopped(drawn.error()));
+  // The tree's child is gone: it answers with the same text, at once.
+  EXPECT_EQ(tree->group_ink_box("hand").error(), stop);
+  auto whole = rasterize_svg(crashing, 100, 100);
+  EXPECT_EQ(whole.error(), "The SVG library stopped while drawing the face: killed by signal 6");
+  // The next drawing gets a good child.
+  auto fine = rasterize_svg(plain, 10, 10);
+  ASSERT_TRUE(fine) << fine.error();
+  EXPECT_EQ(fine->pixel(2, 2)[0], 255);
+  EXPECT_EQ(raster_children().size(), 1u);  // the pool's; the crashed ones are reaped
+}
+
+TEST(RasterChild, AChildKilledInTheMiddleOfADrawingFailsThatDrawing) {
+  auto tree = parse_svg_tree(hanging);
+  ASSERT_TRUE(tree) << tree.error();
+  std::expected<void, std::string> drawn;
+  PixelMap map = *PixelMap::create(100, 100);
+  std::thread drawing([&] { drawn = tree->render(map, Transform::scale(1)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<pid_t> children = raster_children();
+  ASSERT_FALSE(children.empty());
+  for (pid_t pid : children) ::kill(pid, SIGKILL);
+  drawing.join();
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error(), "The SVG library stopped while drawing the face: killed by signal 9");
+  for (pid_t pid : children) EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", pid))) << "not reaped: " << pid;
+}
+
+// A stand-in child: a process that only sleeps, and a socket whose other end the
+// test writes to as the child would.
+struct FakeChild {
+  std::unique_ptr<RasterChild> child;
+  UniqueFd other_end;
+  pid_t pid = 0;
+
+  FakeChild() {
+    int sockets[2];
+    int errors[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    EXPECT_EQ(::pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
+    const char* argv[] = {"sleep", "60", nullptr};
+    EXPECT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ::close(errors[1]);
+    child = std::make_unique<RasterChild>(pid, UniqueFd(sockets[0]), UniqueFd(errors[0]));
+    other_end.reset(sockets[1]);
+  }
+};
+
+TEST(RasterChild, AnAnswerThatDoesNotFitTheRequestStopsTheChild) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> frame;  // written whole, then the socket stays open
+    std::string stop;
+  };
+  auto framed = [](const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(payload.size()), 0, 0, 0};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+  };
+  const std::string nonsense = "gave an answer that makes no sense";
+  const Case cases[] = {
+      {"a drawing's answer to a box", framed(protocol::encode(protocol::Answer{protocol::Drawn{}})), nonsense},
+      {"two boxes for one", framed(protocol::encode(protocol::Answer{protocol::Boxes{{Rect{}, Rect{}}}})), nonsense},
+      {"bytes that are no answer", framed({9, 9, 9}), nonsense},
+      {"a frame over the limit", {0xff, 0xff, 0xff, 0xff}, nonsense},
+      {"half a frame", {8, 0, 0, 0, 103}, "no answer within 1 s"},
+      {"silence", {}, "no answer within 1 s"},
+  };
+  for (const auto& c : cases) {
+    FakeChild fake;
+    ASSERT_EQ(::write(fake.other_end.get(), c.frame.data(), c.frame.size()), static_cast<ssize_t>(c.frame.size()));
+    auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error(), c.stop) << c.name;
+    EXPECT_FALSE(fake.child->alive()) << c.name;
+    EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", fake.pid))) << c.name << ": not reaped";
+  }
+}
+
+}  // namespace
+}  // namespace quillmere_core::svg

@@ -1,0 +1,156 @@
+// Faces made to crash, hang or exhaust the SVG library, each a few bytes of
+// construct (or a generated repetition of one), given to the real program under
+// the test's X server and to face-frame. Each run ends on its own, with the
+// SVG library's stop (or its own refusal) in its error text and the exit status
+// of any other face that cannot be drawn, within its memory limit.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/src/svg/raster/raster_child.hpp"
+#include "testing/program_run.hpp"
+#include "testing/temporary_folder.hpp"
+#include "testing/xvfb.hpp"
+
+namespace {
+
+using quillmere_testing::ProgramRun;
+using quillmere_testing::TemporaryFolder;
+using quillmere_testing::Xvfb;
+
+std::string repeated(int count, const auto& part) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += part(i);
+  return text;
+}
+
+struct HostileFace {
+  const char* name;
+  std::string body;     // inside <svg>
+  const char* failure;  // what the error text holds
+};
+
+std::vector<HostileFace> hostile_faces() {
+  const std::string filtered = R"svg(<rect width="150" height="150" filter="url(#f)"/>)svg";
+  return {
+      {"a tile after an empty region",
+       R"svg(<filter id="f"><feFlood width="0" height="0" result="a"/><feTile in="a"/></filter>)svg" + filtered,
+       "The SVG library stopped while drawing the face: killed by signal 6"},
+      {"a convolution of order 21",
+       R"svg(<filter id="f"><feConvolveMatrix order="21" kernelMatrix=")svg" +
+           repeated(441, [](int) { return std::string("1 "); }) + R"svg("/></filter>)svg" + filtered,
+       "The SVG library stopped while reading the face: killed by signal 6"},
+      {"turbulence of a million octaves",
+       R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1000000"/></filter>)svg" + filtered,
+       "The SVG library stopped while drawing the face: no answer within"},
+      {"many vertices with markers",
+       R"svg(<marker id="m"><circle cx="2" cy="2" r="2"/></marker><path marker-mid="url(#m)" stroke="black" d="M0 0)svg" +
+           repeated(300000, [](int i) { return fmt::format(" L{} {}", i % 200, i * 7 % 200); }) + R"svg("/>)svg",
+       "The SVG library stopped while drawing the face: no answer within"},
+      {"a very long text", "<text y=\"20\">" + repeated(200000, [](int) { return std::string("W "); }) + "</text>",
+       "The SVG library stopped while drawing the face: no answer within"},
+      // The library counts what uses draw, and refuses the tree itself.
+      {"a use tree that doubles at each level",
+       "<defs><rect id=\"u0\" width=\"5\" height=\"5\"/>" +
+           repeated(39,
+                    [](int i) {
+                      return fmt::format(R"svg(<g id="u{}"><use href="#u{}"/><use href="#u{}" x="1"/></g>)svg", i + 1,
+                                         i, i);
+                    }) +
+           R"svg(</defs><use href="#u39"/>)svg",
+       "exceeded more than 500000 referenced elements"},
+      {"an element with 200,000 attributes",
+       "<rect width=\"5\" height=\"5\" " + repeated(200000, [](int i) { return fmt::format(" a{}=\"0\"", i); }) + "/>",
+       "The SVG library stopped while reading the face: no answer within"},
+  };
+}
+
+std::string face_text(const HostileFace& face) {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)svg" + face.body + "</svg>";
+}
+
+// Generous: a hung request counts as hung after ten seconds of the child's work,
+// longer when the machine is busy.
+constexpr auto run_limit = std::chrono::seconds(150);
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether an error line of the log holds the text: the renderer's creation or,
+// for a face whose first look fails only when drawn, its first preparation (or
+// its worker, for a refusal of the library's own).
+bool logged_as_error(const std::string& log, const std::string& text) {
+  std::size_t at = 0;
+  while ((at = log.find(text, at)) != std::string::npos) {
+    const std::size_t line_start = log.rfind('\n', at);
+    const std::string_view line(log.data() + (line_start == std::string::npos ? 0 : line_start + 1),
+                                at - (line_start == std::string::npos ? 0 : line_start + 1));
+    if (contains(std::string(line), " ERROR quillmere_core::") &&
+        (contains(std::string(line), "Renderer creation failed: ") ||
+         contains(std::string(line), "Renderer preparation failed: ") ||
+         contains(std::string(line), "Preparation stopped: "))) {
+      return true;
+    }
+    ++at;
+  }
+  return false;
+}
+
+TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
+  auto server = Xvfb::start(640, 480);
+  ASSERT_TRUE(server.has_value()) << server.error();
+  struct Runs {
+    const HostileFace* face;
+    std::unique_ptr<TemporaryFolder> program_folder, frame_folder;
+    std::optional<ProgramRun> program, frame;
+  };
+  const std::vector<HostileFace> faces = hostile_faces();
+  // All at once: most of them take the library's whole allowance.
+  std::vector<Runs> runs;
+  runs.reserve(faces.size());
+  for (const HostileFace& face : faces) {
+    Runs& r = runs.emplace_back();
+    r.face = &face;
+    r.program_folder = std::make_unique<TemporaryFolder>();
+    r.frame_folder = std::make_unique<TemporaryFolder>();
+    for (const auto* folder : {r.program_folder.get(), r.frame_folder.get()}) {
+      std::ofstream(*folder / "face.svg") << face_text(face);
+    }
+    r.program.emplace(ProgramRun::start(QUILLMERE_PROGRAM, {"face.svg"}, r.program_folder->path(),
+                                        {{"DISPLAY", server->display()},
+                                         {"XDG_CONFIG_HOME", (*r.program_folder / "config").string()},
+                                         {"QUILLMERE_LOG", "info"},
+                                         {"QUILLMERE_LOG_STYLE", "never"},
+                                         {"QUILLMERE_LOG_FILE", ""}}));
+    r.frame.emplace(ProgramRun::start(FACE_FRAME_PROGRAM,
+                                      {"--face", "face.svg", "--time", "2026-12-16T10:08:02.000", "--size", "640x480",
+                                       (*r.frame_folder / "frame.png").string()},
+                                      r.frame_folder->path(), {}));
+  }
+  for (Runs& r : runs) {
+    SCOPED_TRACE(r.face->name);
+    EXPECT_EQ(r.program->wait(run_limit), 0);
+    const std::string log = r.program->standard_error();
+    EXPECT_TRUE(logged_as_error(log, r.face->failure)) << log;
+
+    EXPECT_EQ(r.frame->wait(run_limit), 1);
+    const std::string error = r.frame->standard_error();
+    EXPECT_TRUE(contains(error, r.face->failure)) << error;
+    EXPECT_FALSE(std::filesystem::exists(*r.frame_folder / "frame.png"));
+  }
+  // Every process these runs started, the raster children among them, stayed
+  // within the child's address space (resident memory is less still).
+  rusage used{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(used.ru_maxrss) * 1024, quillmere_core::svg::raster_child_address_space);
+}
+
+}  // namespace
