@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <thread>
 #include <tuple>
 
 #include "core/src/app/testing/map_watch.hpp"
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_session.hpp"
+#include "testing/xdotool.hpp"
 #include "testing/xvfb.hpp"
 
 namespace quillmere_core::app {
@@ -21,7 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::ProgramRun;
+using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
 using quillmere_testing::XSession;
 using quillmere_testing::Xvfb;
@@ -62,10 +67,9 @@ class ClockWindow : public ::testing::Test {
   // Real input through the X server's test extension; one xdotool run per call
   // carries its commands in order.
   void xdotool(const std::vector<std::string>& commands) {
-    fs::path folder = folder_ / ("xdotool" + std::to_string(runs_++));
-    fs::create_directories(folder);
-    auto run = ProgramRun::start("/usr/bin/xdotool", commands, folder, {{"DISPLAY", xvfb_->display()}});
-    ASSERT_EQ(run.wait(limit), 0) << run.standard_error();
+    const auto done =
+        quillmere_testing::xdotool(xvfb_->display(), commands, folder_ / ("xdotool" + std::to_string(runs_++)));
+    ASSERT_TRUE(done) << done.error();
   }
 
   // Waits for the clock window to be visible; it is shown only once a frame has
@@ -170,7 +174,7 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   EXPECT_NE(run.standard_error().find("ERROR quillmere_core::view] No GPU, showing a message instead of the clock: "),
             std::string::npos);
   // The page is drawn again at the next tick after the window has appeared.
-  auto lit = [](const quillmere_testing::Screenshot& map, std::uint32_t top, std::uint32_t bottom) {
+  auto lit = [](const Screenshot& map, std::uint32_t top, std::uint32_t bottom) {
     std::uint8_t brightest = 0;
     for (std::uint32_t y = top; y < bottom; ++y) {
       for (std::uint32_t x = 0; x < map.width; ++x)
@@ -180,17 +184,18 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   };
   // On 1024 × 768: the logo from (435.2, 230.4) to (588.8, 384), the title's
   // baseline at about 438, the lines' at about 483 and 509.
-  quillmere_testing::Screenshot screen;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    screen = x_->screenshot();
-  } while (lit(screen, 400, 440) == 0 && std::chrono::steady_clock::now() < end);
-  EXPECT_TRUE(quillmere_testing::save_png(screen, folder_ / "message_page.png"));
-  EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo";
-  EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo";
-  EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title";
-  EXPECT_EQ(lit(screen, 470, 512), 0xa0) << "the lines";
-  EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines";
+  Screenshot screen;
+  eventually(
+      [&] {
+        screen = x_->screenshot();
+        return lit(screen, 400, 440) != 0;
+      },
+      limit);
+  EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo" << keep_screenshot(screen, "message_page");
+  EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 470, 512), 0xa0) << "the lines" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines" << keep_screenshot(screen, "message_page");
   xdotool({"key", "Escape"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
 }
@@ -199,11 +204,9 @@ TEST_F(ClockWindow, WithAGpuTheWindowAppearsAfterTheFirstLoadingFrameAndAKeyEnds
   auto run = start_clock({"--fullscreen", "--builtin"}, Gpu::Lavapipe);
   wait_until_shown(run, "Loading indicator frame presented");
   // Once every preparation has arrived no worker is left (see the next test).
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (run.standard_error().find("Full size background ready") == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-  }
+  EXPECT_TRUE(
+      eventually([&] { return run.standard_error().find("Full size background ready") != std::string::npos; }, limit))
+      << run.standard_error();
   xdotool({"key", "Return"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
   EXPECT_NE(run.standard_error().find("First frame rendered"), std::string::npos);

@@ -7,19 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
+#include "testing/temporary_folder.hpp"
 #include "testing/x_session.hpp"
+#include "testing/xdotool.hpp"
 #include "testing/xvfb.hpp"
 
 // Last: Xlib's macros (None, Bool, ...) would break the headers above.
@@ -30,23 +30,17 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
+using quillmere_testing::Screenshot;
+using quillmere_testing::TemporaryFolder;
 using quillmere_testing::XSession;
 using quillmere_testing::Xvfb;
 
 // Long enough for anything that must happen on a loaded machine.
 constexpr auto patience = 60s;
-
-// Whether the condition holds within the patience.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // Puts resources on the screen as xrdb would (Xft.dpi and the like), for the
 // programs that start afterwards.
@@ -65,15 +59,7 @@ class SettingsDialogOverGtk : public ::testing::Test {
     ASSERT_TRUE(server.has_value()) << server.error();
     xvfb_.emplace(std::move(*server));
     x_.emplace(xvfb_->display());
-    std::string pattern = (fs::temp_directory_path() / "quillmere-dialog-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     fs::create_directory(folder_ / "dialog");
-    fs::create_directory(folder_ / "xdotool");
-  }
-  void TearDown() override {
-    dialog_.reset();
-    fs::remove_all(folder_);
   }
 
   std::map<std::string, std::string> environment() const {
@@ -94,14 +80,13 @@ class SettingsDialogOverGtk : public ::testing::Test {
   }
 
   bool wait_until_gone(const std::string& title) {
-    return eventually([&] { return !x_->find_window(title); });
+    return eventually([&] { return !x_->find_window(title); }, patience);
   }
 
   // Real X input, as a user gives it.
   void xdotool(std::vector<std::string> args) {
-    auto run = ProgramRun::start(XDOTOOL, args, folder_ / "xdotool", environment());
-    EXPECT_EQ(run.wait(std::chrono::duration_cast<std::chrono::seconds>(patience)), 0)
-        << "xdotool " << args[0] << ": " << run.standard_error();
+    const auto done = quillmere_testing::xdotool(xvfb_->display(), args, folder_ / "xdotool");
+    EXPECT_TRUE(done) << "xdotool " << args[0] << ": " << (done ? "" : done.error());
   }
   void click(const MappedWindow& window, int x, int y) {
     xdotool({"mousemove", "--window", std::to_string(window.id), std::to_string(x), std::to_string(y), "click", "1"});
@@ -121,7 +106,8 @@ class SettingsDialogOverGtk : public ::testing::Test {
 
   std::optional<Xvfb> xvfb_;
   std::optional<XSession> x_;
-  fs::path folder_;
+  TemporaryFolder folder_;
+  // Before the folder goes: the run keeps its output there.
   std::optional<ProgramRun> dialog_;
 };
 
@@ -133,11 +119,15 @@ TEST_F(SettingsDialogOverGtk, OpensCentredWithFocusOnGlassAndEnterReturnsATypedC
             std::vector<int>({210, 150, 380, 248}));
   // Drawn by the theme, not left black: the dialog's light backdrop inside its
   // margin, once GTK has painted it.
-  EXPECT_TRUE(eventually([&] {
-    const auto screen = x_->screenshot();
-    const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
-    return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
-  }));
+  Screenshot screen;
+  EXPECT_TRUE(eventually(
+      [&] {
+        screen = x_->screenshot();
+        const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
+        return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
+      },
+      patience))
+      << keep_screenshot(screen, "backdrop");
   focus(window);
   // Space ticks the focused check box; Tab goes on to the dial colour's text box,
   // which takes the typed text in place of its selected one.

@@ -11,14 +11,15 @@
 #include <regex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/png_codec.hpp"
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_session.hpp"
 #include "testing/xvfb.hpp"
@@ -28,10 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quillmere_core::svg::PixelMap;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
-using quillmere_testing::save_png;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
 using quillmere_testing::XSession;
@@ -88,15 +90,25 @@ class Program : public ::testing::Test {
 
   // Waits until the clock is on the screen at its full resolution: the first
   // frame after the loading indicator comes from a preparation at a third of
-  // the size, and the full-size background follows it.
+  // the size, and the full-size background follows it. The frame drawn with
+  // that background comes right after its log line; the screen then changes
+  // twice, since the first change may still be a frame that was on its way
+  // before the line (the seconds move, so it changes within a second).
   void wait_for_clock(ProgramRun& run) {
-    const auto end = std::chrono::steady_clock::now() + start_limit;
-    while (std::chrono::steady_clock::now() < end && run.running()) {
-      const std::string log = run.standard_error();
-      if (contains(log, "First frame rendered") && contains(log, "Full size background ready")) break;
-      std::this_thread::sleep_for(50ms);
+    bool ready = false;
+    eventually(
+        [&] {
+          const std::string log = run.standard_error();
+          ready = contains(log, "First frame rendered") && contains(log, "Full size background ready");
+          return ready || !run.running();
+        },
+        start_limit);
+    ASSERT_TRUE(ready) << run.standard_error();
+    for (int change = 0; change < 2; ++change) {
+      const Screenshot before = x_->screenshot();
+      ASSERT_TRUE(eventually([&] { return x_->screenshot().bytes != before.bytes; }, start_limit))
+          << keep_screenshot(before, "unchanged");
     }
-    std::this_thread::sleep_for(1200ms);  // a tick after the full-size background
   }
 
   // The built-in face as the renderer draws one frame of it offscreen, at a UTC
@@ -126,24 +138,20 @@ class Program : public ::testing::Test {
     const double other_look = mean_difference(shot, render(time, other_settings, shot.width, shot.height));
     const double other_time =
         mean_difference(shot, render(time + std::chrono::minutes(140), settings, shot.width, shot.height));
-    EXPECT_LT(same * 3, other_look) << same << " against " << other_look;
-    EXPECT_LT(same * 3, other_time) << same << " against " << other_time;
+    EXPECT_LT(same * 3, other_look) << same << " against " << other_look << keep_screenshot(shot, "clock");
+    EXPECT_LT(same * 3, other_time) << same << " against " << other_time << keep_screenshot(shot, "clock");
   }
 
   // A key typed while the clock window is still taking the focus reaches it as a
   // key already held, which rightly does not end the run: type until it ends.
   std::optional<int> end_with_a_key(ProgramRun& run) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-      x_->type_key("a");
-      if (auto code = run.wait(std::chrono::seconds(2))) return code;
-    }
+    eventually(
+        [&] {
+          x_->type_key("a");
+          return run.wait(std::chrono::seconds(2)).has_value();
+        },
+        start_limit);
     return run.wait(start_limit);
-  }
-
-  Screenshot screenshot(const std::string& name) {
-    Screenshot shot = x_->screenshot();
-    EXPECT_TRUE(save_png(shot, std::string(SCREENSHOT_DIR) + "/" + name + ".png"));
-    return shot;
   }
 
   TemporaryFolder folder_;
@@ -172,7 +180,7 @@ TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_full_screen");
+  const Screenshot shot = x_->screenshot();
   EXPECT_FALSE(x_->cursor_visible());
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
@@ -183,7 +191,7 @@ TEST_F(Program, ASettingArgumentHoldsForTheRun) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_glass");
+  const Screenshot shot = x_->screenshot();
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -202,7 +210,7 @@ TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_saved_glass");
+  const Screenshot shot = x_->screenshot();
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -252,11 +260,12 @@ TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
   EXPECT_EQ(window->width, 320u);
   EXPECT_EQ(window->height, 240u);
   wait_for_clock(run);
-  const Screenshot picture = screenshot("program_preview");
+  const Screenshot picture = x_->screenshot();
   // The dial is drawn inside the parent's rectangle, nothing beside it.
   const std::uint8_t* inside = picture.pixel(160, 120);
   const std::uint8_t* beside = picture.pixel(480, 120);
-  EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3));
+  EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3))
+      << keep_screenshot(picture, "preview");
 
   x_->focus(window->id);
   x_->type_key("a");  // input never ends a preview
