@@ -9,8 +9,7 @@
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/sdl_window.hpp"
-#include "testing/x_session.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace quillmere_platform::gpu {
 namespace {
@@ -19,18 +18,15 @@ using quillmere_testing::keep_screenshot;
 using quillmere_testing::screen_shows;
 using quillmere_testing::Screenshot;
 using quillmere_testing::SdlWindow;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
 using test_support::MessageLog;
 
-class GpuWindow : public ::testing::Test {
+class GpuWindow : public quillmere_testing::XServerTest {
  protected:
+  GpuWindow() : XServerTest(320, 240) {}
   void SetUp() override {
-    auto server = Xvfb::start(320, 240);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb.emplace(std::move(*server));
-    screen.emplace(xvfb->display());
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    setenv("DISPLAY", display().c_str(), 1);
     auto opened = SdlWindow::open(200, 150);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window.emplace(std::move(*opened));
@@ -64,8 +60,6 @@ class GpuWindow : public ::testing::Test {
   }
 
   std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
-  std::optional<Xvfb> xvfb;
-  std::optional<XSession> screen;
   std::optional<SdlWindow> window;
   XlibWindowHandle handle;
   Instance instance;
@@ -131,8 +125,8 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   surface.configure(device, configuration);
 
   clear_and_present({0.2, 0.4, 0.6, 1.0});
-  EXPECT_TRUE(screen_shows(*screen, 100, 75, {51, 102, 153}, "first"));
-  const Screenshot shot = screen->screenshot();
+  EXPECT_TRUE(screen_shows(x(), 100, 75, {51, 102, 153}, "first"));
+  const Screenshot shot = x().screenshot();
   EXPECT_EQ(shot.rgb(250, 200), (std::array<int, 3>{0, 0, 0}))
       << "outside the window" << keep_screenshot(shot, "first");
 
@@ -142,7 +136,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.height = 90;
   surface.configure(device, configuration);
   clear_and_present({1.0, 0.0, 0.0, 1.0});
-  EXPECT_TRUE(screen_shows(*screen, 60, 45, {255, 0, 0}, "resized"));
+  EXPECT_TRUE(screen_shows(x(), 60, 45, {255, 0, 0}, "resized"));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
 #include "testing/xdotool.hpp"
-#include "testing/xvfb.hpp"
 
 namespace quillmere_core::app {
 namespace {
@@ -28,25 +28,17 @@ using quillmere_testing::keep_screenshot;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
 
 constexpr auto limit = std::chrono::seconds(30);
 
-class ClockWindow : public ::testing::Test {
+class ClockWindow : public quillmere_testing::XServerTest {
  protected:
-  void SetUp() override {
-    auto server = Xvfb::start(1024, 768);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb_.emplace(std::move(*server));
-    x_.emplace(xvfb_->display());
-  }
-
+  ClockWindow() : XServerTest(1024, 768) {}
   enum class Gpu { Unavailable, Lavapipe, LavapipeWithoutLayers };
 
   std::map<std::string, std::string> environment(Gpu gpu) const {
     std::map<std::string, std::string> variables{
-        {"DISPLAY", xvfb_->display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}};
+        {"DISPLAY", display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}};
     if (gpu == Gpu::Unavailable) {
       // No Vulkan driver at all: the View falls back to the message page.
       variables["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
@@ -67,8 +59,7 @@ class ClockWindow : public ::testing::Test {
   // Real input through the X server's test extension; one xdotool run per call
   // carries its commands in order.
   void xdotool(const std::vector<std::string>& commands) {
-    const auto done =
-        quillmere_testing::xdotool(xvfb_->display(), commands, folder_ / ("xdotool" + std::to_string(runs_++)));
+    const auto done = quillmere_testing::xdotool(display(), commands, folder_ / ("xdotool" + std::to_string(runs_++)));
     ASSERT_TRUE(done) << done.error();
   }
 
@@ -76,7 +67,7 @@ class ClockWindow : public ::testing::Test {
   // been drawn, and the log line of that frame is written before the window is
   // asked to show.
   void wait_until_shown(ProgramRun& run, std::string_view first_frame_line = "First frame rendered") {
-    auto window = x_->wait_for_window("Quillmere", limit);
+    auto window = x().wait_for_window("Quillmere", limit);
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_NE(run.standard_error().find(first_frame_line), std::string::npos) << run.standard_error();
   }
@@ -94,8 +85,6 @@ class ClockWindow : public ::testing::Test {
     return reasons;
   }
 
-  std::optional<Xvfb> xvfb_;
-  std::optional<XSession> x_;
   TemporaryFolder folder_;
   int runs_ = 0;
 };
@@ -108,7 +97,7 @@ TEST_F(ClockWindow, FullScreenEndsOnAMoveOfMoreThanTenPixelsFromTheFirstCursorEv
   {
     auto run = start_clock({"--fullscreen", "--builtin"});
     wait_until_shown(run);
-    auto window = x_->find_window("Quillmere");
+    auto window = x().find_window("Quillmere");
     ASSERT_TRUE(window.has_value());
     EXPECT_EQ(std::tie(window->x, window->y, window->width, window->height), std::tuple(0, 0, 1024u, 768u));
     // Exactly 10 pixels away (6 right, 8 down) and back: the key that follows
@@ -156,15 +145,15 @@ TEST_F(ClockWindow, AKeyAlreadyHeldWhenTheWindowAppearsDoesNotEndTheRun) {
 }
 
 TEST_F(ClockWindow, ThePreviewIgnoresInputAndEndsWhenItsParentIsDestroyed) {
-  auto parent = x_->create_window(320, 240);
+  auto parent = x().create_window(320, 240);
   auto run = start_clock({"--preview", std::to_string(parent), "320", "240", "--builtin"});
   wait_until_shown(run);
-  auto child = x_->find_window("Quillmere");
+  auto child = x().find_window("Quillmere");
   ASSERT_TRUE(child.has_value());
   EXPECT_EQ(child->width, 320u);
   EXPECT_EQ(child->height, 240u);
   xdotool({"mousemove", "100", "100", "key", "a", "mousemove", "300", "200", "click", "1", "click", "4"});
-  x_->destroy_window(parent);
+  x().destroy_window(parent);
   EXPECT_EQ(exit_reasons(run), Reasons{"Window closed"});
 }
 
@@ -187,7 +176,7 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   Screenshot screen;
   eventually(
       [&] {
-        screen = x_->screenshot();
+        screen = x().screenshot();
         return lit(screen, 400, 440) != 0;
       },
       limit);
@@ -238,7 +227,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
       {missing.string(), "Renderer creation failed: Failed to load SVG: No such file or directory"},
   };
   for (const auto& c : cases) {
-    app::test_support::MapWatch watch(xvfb_->display());
+    app::test_support::MapWatch watch(display());
     auto run = start_clock({"--fullscreen", c.face});
     EXPECT_EQ(exit_reasons(run), Reasons{});
     EXPECT_NE(run.standard_error().find("ERROR quillmere_core::app] " + c.error), std::string::npos)
@@ -248,7 +237,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
 }
 
 TEST_F(ClockWindow, AWindowTheSystemRefusesEndsTheRunWithItsErrorLine) {
-  app::test_support::MapWatch watch(xvfb_->display());
+  app::test_support::MapWatch watch(display());
   // No window has this handle: the child window cannot be placed in it.
   auto run = start_clock({"--preview", "123456789", "320", "240", "--builtin"});
   EXPECT_EQ(exit_reasons(run), Reasons{});

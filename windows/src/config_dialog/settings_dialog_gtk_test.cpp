@@ -18,9 +18,9 @@
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
 #include "testing/xdotool.hpp"
-#include "testing/xvfb.hpp"
 
 // Last: Xlib's macros (None, Bool, ...) would break the headers above.
 #include <X11/Xatom.h>
@@ -36,8 +36,6 @@ using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
 
 // Long enough for anything that must happen on a loaded machine.
 constexpr auto patience = 60s;
@@ -52,19 +50,18 @@ void set_screen_resources(const std::string& display_name, const std::string& re
   XCloseDisplay(display);
 }
 
-class SettingsDialogOverGtk : public ::testing::Test {
+class SettingsDialogOverGtk : public quillmere_testing::XServerTest {
  protected:
+  SettingsDialogOverGtk() : XServerTest(800, 600) {}
   void SetUp() override {
-    auto server = Xvfb::start(800, 600);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb_.emplace(std::move(*server));
-    x_.emplace(xvfb_->display());
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directory(folder_ / "dialog");
   }
 
   std::map<std::string, std::string> environment() const {
     // Quiet and self-contained: no accessibility bus, no user settings written.
-    return {{"DISPLAY", xvfb_->display()}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
+    return {{"DISPLAY", display()}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
   }
 
   // Starts the dialog with these stored values and waits until it shows.
@@ -74,18 +71,18 @@ class SettingsDialogOverGtk : public ::testing::Test {
   }
 
   MappedWindow wait_for(const std::string& title) {
-    auto window = x_->wait_for_window(title, std::chrono::duration_cast<std::chrono::seconds>(patience));
+    auto window = x().wait_for_window(title, std::chrono::duration_cast<std::chrono::seconds>(patience));
     if (!window) ADD_FAILURE() << "no window titled " << title;
     return window.value_or(MappedWindow{});
   }
 
   bool wait_until_gone(const std::string& title) {
-    return eventually([&] { return !x_->find_window(title); }, patience);
+    return eventually([&] { return !x().find_window(title); }, patience);
   }
 
   // Real X input, as a user gives it.
   void xdotool(std::vector<std::string> args) {
-    const auto done = quillmere_testing::xdotool(xvfb_->display(), args, folder_ / "xdotool");
+    const auto done = quillmere_testing::xdotool(display(), args, folder_ / "xdotool");
     EXPECT_TRUE(done) << "xdotool " << args[0] << ": " << (done ? "" : done.error());
   }
   void click(const MappedWindow& window, int x, int y) {
@@ -96,7 +93,7 @@ class SettingsDialogOverGtk : public ::testing::Test {
 
   // There is no window manager, so nothing gives a window the keyboard focus
   // by itself: each step that types first focuses the window it types into.
-  void focus(const MappedWindow& window) { x_->focus(window.id); }
+  void focus(const MappedWindow& window) { x().focus(window.id); }
 
   // What the dialog printed once it has ended.
   std::optional<std::string> result() {
@@ -104,8 +101,6 @@ class SettingsDialogOverGtk : public ::testing::Test {
     return dialog_->standard_output();
   }
 
-  std::optional<Xvfb> xvfb_;
-  std::optional<XSession> x_;
   TemporaryFolder folder_;
   // Before the folder goes: the run keeps its output there.
   std::optional<ProgramRun> dialog_;
@@ -122,7 +117,7 @@ TEST_F(SettingsDialogOverGtk, OpensCentredWithFocusOnGlassAndEnterReturnsATypedC
   Screenshot screen;
   EXPECT_TRUE(eventually(
       [&] {
-        screen = x_->screenshot();
+        screen = x().screenshot();
         const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
         return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
       },
@@ -162,7 +157,7 @@ TEST_F(SettingsDialogOverGtk, EscapeReturnsNothing) {
 TEST_F(SettingsDialogOverGtk, TheCloseBoxReturnsNothing) {
   const MappedWindow window = open_dialog();
   ASSERT_NE(window.id, 0u);
-  x_->close_window(window.id);
+  x().close_window(window.id);
   EXPECT_EQ(result(), "Cancelled\n");
 }
 
@@ -179,7 +174,7 @@ TEST_F(SettingsDialogOverGtk, BadColourShowsTheMessageBoxAndKeepsTheDialogOpen) 
   focus(message_box);
   xdotool({"key", "Return"});
   ASSERT_TRUE(wait_until_gone("Dial color:"));
-  EXPECT_TRUE(x_->find_window("Frostvale Settings").has_value());
+  EXPECT_TRUE(x().find_window("Frostvale Settings").has_value());
   // The focus is back in the dial colour's text box.
   focus(window);
   xdotool({"key", "ctrl+a"});
@@ -214,7 +209,7 @@ TEST_F(SettingsDialogOverGtk, DefaultButtonPutsTheDefaultBackOnAClick) {
 }
 
 TEST_F(SettingsDialogOverGtk, LayoutFollowsTheScreensFontResolution) {
-  set_screen_resources(xvfb_->display(), "Xft.dpi:\t144\n");
+  set_screen_resources(display(), "Xft.dpi:\t144\n");
   const MappedWindow window = open_dialog();
   ASSERT_NE(window.id, 0u);
   // 1.5 times 380 x 248, centred at 1.5 times 380 x 300.

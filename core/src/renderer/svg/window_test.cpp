@@ -15,8 +15,7 @@
 #include "testing/eventually.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/sdl_window.hpp"
-#include "testing/x_session.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -26,7 +25,6 @@ using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::MessageLog;
 using quillmere_testing::eventually;
 using quillmere_testing::SdlWindow;
-using quillmere_testing::Xvfb;
 using Rgb = std::array<int, 3>;
 
 using TestWindow = test_support::SdlClockWindow;
@@ -43,14 +41,13 @@ const timing::ClockTime some_time = *timing::ClockTime::from_fields(2026, 12, 16
 
 using test_support::thread_count;
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public quillmere_testing::XServerTest {
  protected:
+  WindowTest() : XServerTest(640, 480) {}
   void SetUp() override {
-    auto server = Xvfb::start(640, 480);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb.emplace(std::move(*server));
-    screen.emplace(xvfb->display());
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    setenv("DISPLAY", display().c_str(), 1);
     auto opened = SdlWindow::open(320, 240);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::make_shared<TestWindow>(std::move(*opened), 320, 240);
@@ -88,16 +85,14 @@ class WindowTest : public ::testing::Test {
     return std::move(std::get<std::unique_ptr<SvgRenderer>>(outcome));
   }
 
-  // Whether the screen shows `expected` at (x, y) soon: a presented image reaches
-  // the server a moment after present.
-  ::testing::AssertionResult shows(unsigned x, unsigned y, Rgb expected, std::string_view name) {
-    return quillmere_testing::screen_shows(*screen, x, y, expected, name);
+  // Whether the screen shows `expected` at (left, top) soon: a presented image
+  // reaches the server a moment after present.
+  ::testing::AssertionResult shows(unsigned left, unsigned top, Rgb expected, std::string_view name) {
+    return quillmere_testing::screen_shows(x(), left, top, expected, name);
   }
 
   std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
   int threads_before = 0;
-  std::optional<Xvfb> xvfb;
-  std::optional<quillmere_testing::XSession> screen;
   std::shared_ptr<TestWindow> window;
   GpuOptions options;
 };
