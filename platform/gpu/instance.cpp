@@ -246,6 +246,25 @@ std::optional<std::uint32_t> graphics_family(VkPhysicalDevice physical, VkSurfac
   return std::nullopt;
 }
 
+std::shared_ptr<detail::AdapterState> adapter_state(const std::shared_ptr<detail::InstanceCore>& instance,
+                                                    VkPhysicalDevice physical,
+                                                    const VkPhysicalDeviceProperties& properties,
+                                                    std::uint32_t queue_family) {
+  auto adapter = std::make_shared<detail::AdapterState>();
+  adapter->instance = instance;
+  adapter->physical = physical;
+  adapter->info.name = properties.deviceName;
+  adapter->info.backend = Backend::Vulkan;
+  adapter->info.device_type = device_type_of(properties.deviceType);
+  adapter->info.vendor = properties.vendorID;
+  adapter->info.device = properties.deviceID;
+  adapter->info.driver = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(properties.apiVersion)) + "." +
+                         std::to_string(VK_API_VERSION_MINOR(properties.apiVersion));
+  adapter->limits = limits_of(physical);
+  adapter->queue_family = queue_family;
+  return adapter;
+}
+
 }  // namespace
 
 std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOptions& options) const {
@@ -282,19 +301,8 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     if (!family) continue;
     int r = rank(type, options.power_preference);
     if (best && r >= best_rank) continue;
-    best = std::make_shared<detail::AdapterState>();
+    best = adapter_state(core_, physical, properties, *family);
     best_rank = r;
-    best->instance = core_;
-    best->physical = physical;
-    best->info.name = properties.deviceName;
-    best->info.backend = Backend::Vulkan;
-    best->info.device_type = type;
-    best->info.vendor = properties.vendorID;
-    best->info.device = properties.deviceID;
-    best->info.driver = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(properties.apiVersion)) + "." +
-                        std::to_string(VK_API_VERSION_MINOR(properties.apiVersion));
-    best->limits = limits_of(physical);
-    best->queue_family = *family;
   }
   if (!best) {
     std::string text = devices.empty()             ? "No Vulkan device is present"
