@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/settings/settings_assembly.hpp"
+#include "core/src/settings/system/system_hour_format.hpp"
 
 namespace {
 
 using namespace quillmere_core::settings;
 namespace log = quillmere_core::log;
+using log::test_support::log_line;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 // The built-in face's table.
 const std::vector<SettingDef>& frostvale_table() {
@@ -124,14 +129,16 @@ TEST(ResolveAutoHourFormat, AsksTheSystemOnceForEachAuto) {
   EXPECT_EQ(asked, 0);
 }
 
+// With the system's own lookup, as the host passes it in.
 TEST(ResolveAutoHourFormat, NeverLeavesAuto) {
   log::LogCapture capture;
-  const Settings settings = resolve_auto_hour_format(Settings{{"hours", SettingValue::TimeFormat(HourFormat::Auto)}});
+  const Settings settings = resolve_auto_hour_format(Settings{{"hours", SettingValue::TimeFormat(HourFormat::Auto)}},
+                                                     [] { return system_hour_format(); });
   const auto format = get_hour_format(settings, "hours");
   ASSERT_TRUE(format.has_value());
   EXPECT_NE(*format, HourFormat::Auto);
-  ASSERT_EQ(capture.lines().size(), 1u);
-  EXPECT_EQ(capture.lines()[0].target, "quillmere_core::settings::system");
+  EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Info, "quillmere_core::settings::system",
+                                                    StartsWith("System time format: "))));
 }
 
 }  // namespace
