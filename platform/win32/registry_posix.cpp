@@ -22,8 +22,10 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
-#include "core/src/log/log.hpp"
+#include <fmt/format.h>
+
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
 
@@ -31,7 +33,6 @@ namespace {
 
 namespace win32 = quillmere_platform::win32;
 
-constexpr std::string_view log_target = "quillmere_platform::win32::registry";
 constexpr std::size_t max_value_name_units = 16383;
 
 struct OpenKey {
@@ -117,6 +118,9 @@ class FileDescriptor {
 
 enum class Report { Silent, WarnWhenCorrupt };
 
+// What the last RegOpenKeyExW of this thread found wrong with the hive file.
+thread_local std::optional<std::string> hive_problem;
+
 std::expected<win32::Hive, LONG> read_hive(Report report) {
   const auto folder = hive_folder();
   if (!folder) return win32::empty_hive();
@@ -140,10 +144,10 @@ std::expected<win32::Hive, LONG> read_hive(Report report) {
   auto hive = win32::parse_hive(text);
   if (!hive) {
     if (report == Report::WarnWhenCorrupt) {
-      quillmere_core::log::warn(log_target,
-                                "The registry file {} does not parse (line {}: {}); its values are not used "
-                                "and it is not written until it is mended",
-                                file.string(), hive.error().line, hive.error().reason);
+      hive_problem = fmt::format(
+          "The registry file {} does not parse (line {}: {}); its values are not used and it is not written "
+          "until it is mended",
+          file.string(), hive.error().line, hive.error().reason);
     }
     return std::unexpected(ERROR_REGISTRY_CORRUPT);
   }
@@ -199,7 +203,12 @@ bool fits_value_name(std::u16string_view name) {
 
 }  // namespace
 
+std::optional<std::string> quillmere_platform::win32::take_hive_problem() {
+  return std::exchange(hive_problem, std::nullopt);
+}
+
 LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result) {
+  hive_problem.reset();
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   const auto parent = resolve(key);
