@@ -222,7 +222,7 @@ TEST(RenderView, WhilePendingDrawsNoTicksAndTheReadyRedrawTicks) {
   resize_view(view, 640, 480);
   EXPECT_EQ(pending->resizes.size(), 1u);
 
-  pending->answers.push_back(PreviewReady{std::make_unique<FakeRenderer>(record)});
+  pending->answers.emplace_back(std::in_place_type<PreviewReady>, std::make_unique<FakeRenderer>(record));
   ASSERT_TRUE(render_view(view).has_value());
   EXPECT_EQ(view.pending, nullptr);
   EXPECT_EQ(record->frames.size(), 1u);
