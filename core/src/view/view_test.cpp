@@ -239,7 +239,7 @@ TEST(RenderView, AFailedPreparationIsLoggedAndFails) {
   FakeClocks clocks;
   View view = new_view({}, 1000, clocks.clocks());
   auto pending = std::make_shared<FakePending::Record>();
-  pending->answers.push_back(PreviewFailed{"Renderer preparation panicked"});
+  pending->answers.emplace_back(std::in_place_type<PreviewFailed>, "Renderer preparation panicked");
   view.pending = std::make_unique<FakePending>(pending);
   log::LogCapture capture;
   auto result = render_view(view);
