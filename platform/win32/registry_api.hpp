@@ -16,6 +16,9 @@
 //   what they wrote, and a crash leaves the old file or the new one, never a mix;
 // - a file that does not parse is never written: reading through it answers
 //   ERROR_REGISTRY_CORRUPT (opening a key logs one warning), and so does every change;
+//   so does a file larger than 1 MB, refused before it is read, while one that is no
+//   regular file (a named pipe, a device, a directory) answers ERROR_REGISTRY_IO_FAILED;
+// - neither the lock file nor the new file is opened through a symbolic link;
 // - any thread may call the functions; a handle is used by one thread at a time.
 // Not offered there: keys other than HKEY_CURRENT_USER's, deleting keys,
 // enumeration, classes, security, volatile keys, links and change notification.
