@@ -175,7 +175,9 @@ endfunction()
 
 # Stops the configure when a library of a lower layer links one of a higher:
 # the formula language links nothing of ours, core nothing of windows/. (Tests,
-# drivers and benchmarks may use the built-in face as their fixture.)
+# drivers and benchmarks may use the built-in face as their fixture.) The tests'
+# support in testing/ is below everything and links nothing of ours; above it,
+# only test code links it, never a product library.
 function(_quillmere_check_layers library module)
   _quillmere_visible_modules(${library} linked)
   foreach(other IN LISTS linked)
@@ -183,6 +185,10 @@ function(_quillmere_check_layers library module)
       set(refused "the formula language links nothing of the project")
     elseif(module MATCHES "^core/" AND other MATCHES "^windows/")
       set(refused "core links nothing of windows/")
+    elseif(module MATCHES "^testing(/|$)" AND NOT other MATCHES "^testing(/|$)")
+      set(refused "the tests' support (testing/) links nothing of the project, so that any test may link it")
+    elseif(other MATCHES "^testing(/|$)" AND NOT module MATCHES "^testing(/|$)" AND NOT library MATCHES "_testing$")
+      set(refused "only tests, drivers, benchmarks and their support libraries (named *_testing) link testing/")
     else()
       continue()
     endif()

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/creation.hpp"
+#include "platform/gpu/vulkan_list.hpp"
 #include "platform/gpu/vulkan_objects.hpp"
 
 namespace quillmere_platform::gpu {
@@ -29,6 +31,92 @@ bool has_extension(const std::vector<VkExtensionProperties>& list, const char* n
                      [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
 }
 
+// What the instance is made with: the layers, and the extensions the GPU layer uses
+// among those Vulkan offers.
+struct InstanceChoice {
+  std::vector<const char*> layers;
+  std::vector<const char*> extensions;
+};
+
+// The validation layer when asked for and installed; its own extensions join
+// `available`.
+std::vector<const char*> choose_layers(const InstanceDescriptor& descriptor, const InstanceCore& core,
+                                       std::vector<VkExtensionProperties>& available) {
+  if (!descriptor.validation) return {};
+  auto layers = vk_list<VkLayerProperties>(vkEnumerateInstanceLayerProperties);
+  bool found = std::any_of(layers.begin(), layers.end(),
+                           [](const VkLayerProperties& p) { return std::strcmp(p.layerName, validation_layer) == 0; });
+  if (!found) {
+    ValidationMessage missing{"The Vulkan validation layers are not installed"};
+    if (core.on_validation_message) {
+      core.on_validation_message(missing);
+    } else {
+      std::fprintf(stderr, "%s\n", missing.text.c_str());
+    }
+    return {};
+  }
+  auto layer_extensions = vk_list<VkExtensionProperties>(vkEnumerateInstanceExtensionProperties, validation_layer);
+  available.insert(available.end(), layer_extensions.begin(), layer_extensions.end());
+  return {validation_layer};
+}
+
+// Surfaces on X11 windows and debug labels, where Vulkan has them; `core` learns
+// which it has.
+std::vector<const char*> choose_extensions(const std::vector<VkExtensionProperties>& available, InstanceCore& core) {
+  std::vector<const char*> extensions;
+  if (has_extension(available, VK_KHR_SURFACE_EXTENSION_NAME)) {
+    extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+    if (has_extension(available, "VK_KHR_xlib_surface")) {
+      extensions.push_back("VK_KHR_xlib_surface");
+      core.xlib_surface = true;
+    }
+  }
+  if (has_extension(available, VK_EXT_DEBUG_UTILS_EXTENSION_NAME)) {
+    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    core.debug_utils = true;
+  }
+  return extensions;
+}
+
+InstanceChoice choose(const InstanceDescriptor& descriptor, InstanceCore& core) {
+  auto available = vk_list<VkExtensionProperties>(vkEnumerateInstanceExtensionProperties, nullptr);
+  InstanceChoice choice;
+  choice.layers = choose_layers(descriptor, core, available);
+  choice.extensions = choose_extensions(available, core);
+  return choice;
+}
+
+VkDebugUtilsMessengerCreateInfoEXT messenger_info(InstanceCore& core) {
+  auto info = vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
+  info.messageSeverity =
+      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT |
+                     VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+  info.pfnUserCallback = on_debug_message;
+  info.pUserData = &core;
+  return info;
+}
+
+template <class Function>
+Function instance_function(VkInstance instance, const char* name) {
+  return reinterpret_cast<Function>(vkGetInstanceProcAddr(instance, name));
+}
+
+// The messenger that passes the validation layers' messages on, and the functions
+// that name objects and label commands for them.
+void attach_debug_utils(InstanceCore& core, const VkDebugUtilsMessengerCreateInfoEXT* messenger) {
+  if (messenger) {
+    auto create =
+        instance_function<PFN_vkCreateDebugUtilsMessengerEXT>(core.instance, "vkCreateDebugUtilsMessengerEXT");
+    if (create) create(core.instance, messenger, nullptr, &core.messenger);
+  }
+  if (!core.debug_utils) return;
+  core.set_object_name =
+      instance_function<PFN_vkSetDebugUtilsObjectNameEXT>(core.instance, "vkSetDebugUtilsObjectNameEXT");
+  core.begin_label = instance_function<PFN_vkCmdBeginDebugUtilsLabelEXT>(core.instance, "vkCmdBeginDebugUtilsLabelEXT");
+  core.end_label = instance_function<PFN_vkCmdEndDebugUtilsLabelEXT>(core.instance, "vkCmdEndDebugUtilsLabelEXT");
+}
+
 }  // namespace
 
 InstanceCore::~InstanceCore() {
@@ -45,93 +133,30 @@ InstanceCore::~InstanceCore() {
 Instance Instance::create(const InstanceDescriptor& descriptor) {
   auto core = std::make_shared<detail::InstanceCore>();
   core->on_validation_message = descriptor.on_validation_message;
-
-  std::uint32_t count = 0;
-  vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
-  std::vector<VkExtensionProperties> available(count);
-  vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
-  available.resize(count);
-
-  std::vector<const char*> layers;
-  if (descriptor.validation) {
-    vkEnumerateInstanceLayerProperties(&count, nullptr);
-    std::vector<VkLayerProperties> layer_list(count);
-    vkEnumerateInstanceLayerProperties(&count, layer_list.data());
-    bool found = std::any_of(layer_list.begin(), layer_list.begin() + count, [](const VkLayerProperties& p) {
-      return std::strcmp(p.layerName, detail::validation_layer) == 0;
-    });
-    if (found) {
-      layers.push_back(detail::validation_layer);
-      std::uint32_t layer_count = 0;
-      vkEnumerateInstanceExtensionProperties(detail::validation_layer, &layer_count, nullptr);
-      std::vector<VkExtensionProperties> layer_extensions(layer_count);
-      vkEnumerateInstanceExtensionProperties(detail::validation_layer, &layer_count, layer_extensions.data());
-      available.insert(available.end(), layer_extensions.begin(), layer_extensions.begin() + layer_count);
-    } else {
-      ValidationMessage missing{"The Vulkan validation layers are not installed"};
-      if (core->on_validation_message) {
-        core->on_validation_message(missing);
-      } else {
-        std::fprintf(stderr, "%s\n", missing.text.c_str());
-      }
-    }
-  }
-
-  std::vector<const char*> extensions;
-  if (detail::has_extension(available, VK_KHR_SURFACE_EXTENSION_NAME)) {
-    extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
-    if (detail::has_extension(available, "VK_KHR_xlib_surface")) {
-      extensions.push_back("VK_KHR_xlib_surface");
-      core->xlib_surface = true;
-    }
-  }
-  if (detail::has_extension(available, VK_EXT_DEBUG_UTILS_EXTENSION_NAME)) {
-    extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
-    core->debug_utils = true;
-  }
+  detail::InstanceChoice choice = detail::choose(descriptor, *core);
 
   auto application = detail::vk_struct<VkApplicationInfo>(VK_STRUCTURE_TYPE_APPLICATION_INFO);
   application.pApplicationName = "Quillmere";
   application.pEngineName = "Quillmere";
   application.apiVersion = VK_API_VERSION_1_3;
-
-  auto messenger_info =
-      detail::vk_struct<VkDebugUtilsMessengerCreateInfoEXT>(VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT);
-  messenger_info.messageSeverity =
-      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-  messenger_info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
-                               VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT |
-                               VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
-  messenger_info.pfnUserCallback = detail::on_debug_message;
-  messenger_info.pUserData = core.get();
-  bool with_messenger = descriptor.validation && core->debug_utils && !layers.empty();
+  // Given at creation too, so that the messenger hears what instance creation says.
+  VkDebugUtilsMessengerCreateInfoEXT messenger_info = detail::messenger_info(*core);
+  bool with_messenger = descriptor.validation && core->debug_utils && !choice.layers.empty();
 
   auto info = detail::vk_struct<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);
   info.pNext = with_messenger ? &messenger_info : nullptr;
   info.pApplicationInfo = &application;
-  info.enabledLayerCount = static_cast<std::uint32_t>(layers.size());
-  info.ppEnabledLayerNames = layers.data();
-  info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
-  info.ppEnabledExtensionNames = extensions.data();
+  info.enabledLayerCount = static_cast<std::uint32_t>(choice.layers.size());
+  info.ppEnabledLayerNames = choice.layers.data();
+  info.enabledExtensionCount = static_cast<std::uint32_t>(choice.extensions.size());
+  info.ppEnabledExtensionNames = choice.extensions.data();
   VkResult result = vkCreateInstance(&info, nullptr, &core->instance);
   if (result != VK_SUCCESS) {
     core->instance = VK_NULL_HANDLE;
     core->failure = "Vulkan refused to start (" + detail::vk_result_name(result) + ")";
     return detail::make_handle<Instance>(core);
   }
-  if (with_messenger) {
-    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-        vkGetInstanceProcAddr(core->instance, "vkCreateDebugUtilsMessengerEXT"));
-    if (create) create(core->instance, &messenger_info, nullptr, &core->messenger);
-  }
-  if (core->debug_utils) {
-    core->set_object_name = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
-        vkGetInstanceProcAddr(core->instance, "vkSetDebugUtilsObjectNameEXT"));
-    core->begin_label = reinterpret_cast<PFN_vkCmdBeginDebugUtilsLabelEXT>(
-        vkGetInstanceProcAddr(core->instance, "vkCmdBeginDebugUtilsLabelEXT"));
-    core->end_label = reinterpret_cast<PFN_vkCmdEndDebugUtilsLabelEXT>(
-        vkGetInstanceProcAddr(core->instance, "vkCmdEndDebugUtilsLabelEXT"));
-  }
+  detail::attach_debug_utils(*core, with_messenger ? &messenger_info : nullptr);
   return detail::make_handle<Instance>(core);
 }
 
@@ -200,11 +225,8 @@ Limits limits_of(VkPhysicalDevice physical) {
 }
 
 std::optional<std::uint32_t> graphics_family(VkPhysicalDevice physical, VkSurfaceKHR surface) {
-  std::uint32_t count = 0;
-  vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, nullptr);
-  std::vector<VkQueueFamilyProperties> families(count);
-  vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, families.data());
-  for (std::uint32_t i = 0; i < count; ++i) {
+  auto families = detail::vk_list<VkQueueFamilyProperties>(vkGetPhysicalDeviceQueueFamilyProperties, physical);
+  for (std::uint32_t i = 0; i < families.size(); ++i) {
     if (!(families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)) continue;
     if (surface != VK_NULL_HANDLE) {
       VkBool32 supported = VK_FALSE;
@@ -230,15 +252,12 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     }
     surface = detail::state_of(*options.compatible_surface)->surface;
   }
-  std::uint32_t count = 0;
-  VkResult result = vkEnumeratePhysicalDevices(core_->instance, &count, nullptr);
-  std::vector<VkPhysicalDevice> devices(count);
-  if (result == VK_SUCCESS && count > 0) result = vkEnumeratePhysicalDevices(core_->instance, &count, devices.data());
-  if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
+  std::vector<VkPhysicalDevice> devices;
+  VkResult result = detail::vk_list_into(devices, vkEnumeratePhysicalDevices, core_->instance);
+  if (result != VK_SUCCESS) {
     return std::unexpected(
         Error{ErrorType::Internal, "Vulkan could not list its devices (" + detail::vk_result_name(result) + ")"});
   }
-  devices.resize(count);
 
   std::shared_ptr<detail::AdapterState> best;
   int best_rank = 1 << 20;
@@ -294,7 +313,7 @@ bool Adapter::is_surface_supported(const Surface& surface) const {
 
 namespace {
 
-std::optional<std::string> limit_refusal(const Limits& wanted, const Limits& allowed) {
+detail::Refusal check_limits(const Limits& wanted, const Limits& allowed) {
   auto text = [](const char* name, std::uint64_t value, std::uint64_t limit) {
     return std::string("Limit '") + name + "' value " + std::to_string(value) + " is better than allowed " +
            std::to_string(limit);
@@ -319,11 +338,14 @@ std::optional<std::string> limit_refusal(const Limits& wanted, const Limits& all
   MAX_LIMIT(max_compute_workgroup_size_x) MAX_LIMIT(max_compute_workgroup_size_y)
   MAX_LIMIT(max_compute_workgroup_size_z) MAX_LIMIT(max_compute_workgroups_per_dimension)
 #undef MAX_LIMIT
-// clang-format on
 #undef ALIGN_LIMIT
-                                                              for (std::uint32_t alignment :
-                                                                   {wanted.min_uniform_buffer_offset_alignment,
-                                                                    wanted.min_storage_buffer_offset_alignment}) {
+  return std::nullopt;
+  // clang-format on
+}
+
+detail::Refusal check_alignments(const Limits& wanted) {
+  for (std::uint32_t alignment :
+       {wanted.min_uniform_buffer_offset_alignment, wanted.min_storage_buffer_offset_alignment}) {
     if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
       return "Offset alignment limits must be powers of two, not " + std::to_string(alignment);
     }
@@ -331,94 +353,121 @@ std::optional<std::string> limit_refusal(const Limits& wanted, const Limits& all
   return std::nullopt;
 }
 
-}  // namespace
-
-std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& descriptor) const {
-  if (!state_) return std::unexpected(Error{ErrorType::Validation, "The adapter is not valid"});
-  if (!descriptor.required_features.empty()) {
-    std::string names;
-    for (Feature f : descriptor.required_features) {
-      if (!names.empty()) names += ", ";
-      names += feature_name(f);
-    }
-    return std::unexpected(Error{ErrorType::Validation, "Unsupported features were requested: " + names});
+detail::Refusal check_features(const std::vector<Feature>& features) {
+  if (features.empty()) return std::nullopt;
+  std::string names;
+  for (Feature f : features) {
+    if (!names.empty()) names += ", ";
+    names += feature_name(f);
   }
-  if (auto refusal = limit_refusal(descriptor.required_limits, state_->limits)) {
-    return std::unexpected(Error{ErrorType::Validation, *refusal});
-  }
+  return "Unsupported features were requested: " + names;
+}
 
-  std::uint32_t count = 0;
-  vkEnumerateDeviceExtensionProperties(state_->physical, nullptr, &count, nullptr);
-  std::vector<VkExtensionProperties> available(count);
-  vkEnumerateDeviceExtensionProperties(state_->physical, nullptr, &count, available.data());
+detail::Refusal validate(const DeviceDescriptor& descriptor, const Limits& allowed) {
+  if (auto refusal = check_features(descriptor.required_features)) return refusal;
+  if (auto refusal = check_limits(descriptor.required_limits, allowed)) return refusal;
+  return check_alignments(descriptor.required_limits);
+}
+
+// The Vulkan features of a physical device this layer asks about, chained as
+// Vulkan fills them; the chain points into itself, so it stays where it is made.
+struct DeviceFeatures {
+  DeviceFeatures() {
+    vulkan12.pNext = &vulkan13;
+    features.pNext = &vulkan12;
+  }
+  // What the physical device supports.
+  explicit DeviceFeatures(VkPhysicalDevice physical) : DeviceFeatures() {
+    vkGetPhysicalDeviceFeatures2(physical, &features);
+  }
+  DeviceFeatures(const DeviceFeatures&) = delete;
+  DeviceFeatures& operator=(const DeviceFeatures&) = delete;
+
+  VkPhysicalDeviceVulkan13Features vulkan13 =
+      detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
+  VkPhysicalDeviceVulkan12Features vulkan12 =
+      detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
+  VkPhysicalDeviceFeatures2 features =
+      detail::vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+};
+
+// What the device knows of its adapter before the Vulkan device is made.
+std::shared_ptr<detail::DeviceCore> device_core(const detail::AdapterState& adapter, const DeviceDescriptor& descriptor,
+                                                bool anisotropy) {
+  auto core = std::make_shared<detail::DeviceCore>();
+  core->instance = adapter.instance;
+  core->physical = adapter.physical;
+  core->queue_family = adapter.queue_family;
+  core->label = descriptor.label;
+  core->limits = descriptor.required_limits;
+  core->anisotropy = anisotropy;
+  VkPhysicalDeviceProperties properties;
+  vkGetPhysicalDeviceProperties(adapter.physical, &properties);
+  core->max_anisotropy = properties.limits.maxSamplerAnisotropy;
+  vkGetPhysicalDeviceMemoryProperties(adapter.physical, &core->memory_properties);
+  return core;
+}
+
+// The Vulkan device with one queue, dynamic rendering, timeline semaphores and, when
+// the device has it, anisotropic filtering; and the swapchain extension if offered.
+VkResult create_vk_device(detail::DeviceCore& core) {
+  auto available = detail::vk_list<VkExtensionProperties>(vkEnumerateDeviceExtensionProperties, core.physical, nullptr);
   std::vector<const char*> extensions;
   if (detail::has_extension(available, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) {
     extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   }
-
-  auto supported13 =
-      detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
-  auto supported12 =
-      detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
-  supported12.pNext = &supported13;
-  auto supported = detail::vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
-  supported.pNext = &supported12;
-  vkGetPhysicalDeviceFeatures2(state_->physical, &supported);
-  if (!supported13.dynamicRendering || !supported12.timelineSemaphore) {
-    return std::unexpected(
-        Error{ErrorType::Internal, "The Vulkan device lacks dynamic rendering or timeline semaphores"});
-  }
-
-  auto enable13 =
-      detail::vk_struct<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);
-  enable13.dynamicRendering = VK_TRUE;
-  auto enable12 =
-      detail::vk_struct<VkPhysicalDeviceVulkan12Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES);
-  enable12.timelineSemaphore = VK_TRUE;
-  enable12.pNext = &enable13;
-  auto enable = detail::vk_struct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
-  enable.pNext = &enable12;
-  enable.features.samplerAnisotropy = supported.features.samplerAnisotropy;
+  DeviceFeatures enable;
+  enable.vulkan13.dynamicRendering = VK_TRUE;
+  enable.vulkan12.timelineSemaphore = VK_TRUE;
+  enable.features.features.samplerAnisotropy = core.anisotropy;
 
   float priority = 1.0f;
   auto queue_info = detail::vk_struct<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
-  queue_info.queueFamilyIndex = state_->queue_family;
+  queue_info.queueFamilyIndex = core.queue_family;
   queue_info.queueCount = 1;
   queue_info.pQueuePriorities = &priority;
 
   auto info = detail::vk_struct<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
-  info.pNext = &enable;
+  info.pNext = &enable.features;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue_info;
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
   info.ppEnabledExtensionNames = extensions.data();
+  return vkCreateDevice(core.physical, &info, nullptr, &core.device);
+}
 
-  auto core = std::make_shared<detail::DeviceCore>();
-  core->instance = state_->instance;
-  core->physical = state_->physical;
-  core->queue_family = state_->queue_family;
-  core->label = descriptor.label;
-  core->limits = descriptor.required_limits;
-  core->anisotropy = supported.features.samplerAnisotropy;
-  VkPhysicalDeviceProperties properties;
-  vkGetPhysicalDeviceProperties(state_->physical, &properties);
-  core->max_anisotropy = properties.limits.maxSamplerAnisotropy;
-  vkGetPhysicalDeviceMemoryProperties(state_->physical, &core->memory_properties);
+// The timeline semaphore that counts the device's finished submissions.
+VkResult create_timeline(detail::DeviceCore& core) {
+  auto timeline_type = detail::vk_struct<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
+  timeline_type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+  timeline_type.initialValue = 0;
+  auto timeline_info = detail::vk_struct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
+  timeline_info.pNext = &timeline_type;
+  return vkCreateSemaphore(core.device, &timeline_info, nullptr, &core.timeline);
+}
 
-  VkResult result = vkCreateDevice(state_->physical, &info, nullptr, &core->device);
+}  // namespace
+
+std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& descriptor) const {
+  if (!state_) return std::unexpected(Error{ErrorType::Validation, "The adapter is not valid"});
+  if (auto refusal = validate(descriptor, state_->limits)) {
+    return std::unexpected(Error{ErrorType::Validation, *refusal});
+  }
+  DeviceFeatures supported(state_->physical);
+  if (!supported.vulkan13.dynamicRendering || !supported.vulkan12.timelineSemaphore) {
+    return std::unexpected(
+        Error{ErrorType::Internal, "The Vulkan device lacks dynamic rendering or timeline semaphores"});
+  }
+
+  auto core = device_core(*state_, descriptor, supported.features.features.samplerAnisotropy);
+  VkResult result = create_vk_device(*core);
   if (result != VK_SUCCESS) {
     core->device = VK_NULL_HANDLE;
     return std::unexpected(
         Error{ErrorType::Internal, "Vulkan refused the device (" + detail::vk_result_name(result) + ")"});
   }
   vkGetDeviceQueue(core->device, core->queue_family, 0, &core->queue);
-
-  auto timeline_type = detail::vk_struct<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
-  timeline_type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-  timeline_type.initialValue = 0;
-  auto timeline_info = detail::vk_struct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
-  timeline_info.pNext = &timeline_type;
-  result = vkCreateSemaphore(core->device, &timeline_info, nullptr, &core->timeline);
+  result = create_timeline(*core);
   if (result != VK_SUCCESS) {
     core->timeline = VK_NULL_HANDLE;
     return std::unexpected(

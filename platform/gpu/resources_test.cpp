@@ -440,5 +440,243 @@ TEST_F(GpuResources, MistakesAreReportedAndTheDeviceGoesOn) {
   expect_pixel_near(read(texture), 0, {0, 255, 0, 255}, "after the mistakes");
 }
 
+// Each refusal names the object and the part of its descriptor at fault, gives an
+// invalid object that keeps its label, and keeps the descriptor away from Vulkan, whose
+// validation layers stay silent.
+TEST_F(GpuResources, DescriptorsAreRefusedByThePartAtFault) {
+  struct Made {
+    bool valid;
+    std::string label;
+  };
+  auto made = [](const auto& object) { return Made{object.valid(), std::string(object.label())}; };
+  struct Case {
+    const char* name;
+    std::function<Made()> make;
+    std::string text;
+  };
+
+  auto buffer = [&](auto change) {
+    BufferDescriptor d{"Refused", 256, BufferUsage::Uniform, false};
+    change(d);
+    return made(gpu.device.create_buffer(d));
+  };
+  auto texture = [&](auto change) {
+    TextureDescriptor d;
+    d.label = "Refused";
+    d.size = {4, 4, 1};
+    d.usage = TextureUsage::TextureBinding;
+    change(d);
+    return made(gpu.device.create_texture(d));
+  };
+  TextureDescriptor viewed_descriptor;
+  viewed_descriptor.label = "Viewed";
+  viewed_descriptor.size = {4, 4, 1};
+  viewed_descriptor.mip_level_count = 3;
+  viewed_descriptor.usage = TextureUsage::TextureBinding;
+  Texture viewed = gpu.device.create_texture(viewed_descriptor);
+  auto view = [&](auto change) {
+    TextureViewDescriptor d;
+    d.label = "Refused";
+    change(d);
+    return made(viewed.create_view(d));
+  };
+  auto sampler = [&](auto change) {
+    SamplerDescriptor d;
+    d.label = "Refused";
+    change(d);
+    return made(gpu.device.create_sampler(d));
+  };
+  auto uniform_entry = [](std::uint32_t binding, bool dynamic = false) {
+    return BindGroupLayoutEntry{binding, ShaderStage::Fragment,
+                                BufferBindingLayout{BufferBindingType::Uniform, dynamic}};
+  };
+  auto texture_entry = [](TextureBindingLayout layout) {
+    return BindGroupLayoutEntry{0, ShaderStage::Fragment, layout};
+  };
+  auto group_layout = [&](std::vector<BindGroupLayoutEntry> entries) {
+    return made(gpu.device.create_bind_group_layout({"Refused", std::move(entries)}));
+  };
+  Buffer uniforms = gpu.device.create_buffer({"Uniforms", 512, BufferUsage::Uniform, false});
+  auto uniform_group = [&](decltype(BindGroupEntry::resource) resource, std::uint32_t binding = 0) {
+    return made(gpu.device.create_bind_group({"Refused", layout, {{binding, std::move(resource)}}}));
+  };
+  BindGroupLayout sampled_layout =
+      gpu.device.create_bind_group_layout({"Sampled Layout", {texture_entry(TextureBindingLayout{})}});
+  auto sampled_group = [&](TextureFormat format, std::uint32_t usage) {
+    TextureDescriptor d;
+    d.label = "Bound";
+    d.format = format;
+    d.usage = usage;
+    TextureView bound = gpu.device.create_texture(d).create_view();
+    return made(gpu.device.create_bind_group({"Refused", sampled_layout, {{0, bound}}}));
+  };
+  ShaderModuleDescriptor solid_shader;
+  solid_shader.label = "Solid Shader";
+  solid_shader.spirv = {quillmere_embedded::gpu_test_solid_shader_vertex(),
+                        quillmere_embedded::gpu_test_solid_shader_fragment()};
+  ShaderModule solid = gpu.device.create_shader_module(solid_shader);
+  PipelineLayout solid_pipeline_layout = gpu.device.create_pipeline_layout({"Solid Pipeline Layout", {layout}});
+  auto pipeline = [&](auto change) {
+    RenderPipelineDescriptor d;
+    d.label = "Refused";
+    d.layout = solid_pipeline_layout;
+    d.vertex.module = solid;
+    d.fragment = FragmentState{solid, "fs_main", {{TextureFormat::Rgba8Unorm, std::nullopt, ColorWrite::All}}};
+    change(d);
+    return made(gpu.device.create_render_pipeline(d));
+  };
+  const std::array<std::byte, 20> not_spirv{};
+
+  const std::vector<Case> cases{
+      {"a buffer that may be read back and bound",
+       [&] { return buffer([](auto& d) { d.usage |= BufferUsage::MapRead; }); },
+       "Buffer 'Refused': MAP_READ may only be combined with COPY_DST"},
+      {"a buffer mapped at creation of an odd size",
+       [&] {
+         return buffer([](auto& d) {
+           d.size = 6;
+           d.mapped_at_creation = true;
+         });
+       },
+       "Buffer 'Refused': a buffer mapped at creation needs a size that is a multiple of 4"},
+      {"a buffer beyond the limit", [&] { return buffer([](auto& d) { d.size = 268435460; }); },
+       "Buffer 'Refused': size 268435460 is beyond the limit of 268435456"},
+      {"a texture without usage", [&] { return texture([](auto& d) { d.usage = 0; }); },
+       "Texture 'Refused': its usage is empty"},
+      {"a 3D texture", [&] { return texture([](auto& d) { d.dimension = TextureDimension::D3; }); },
+       "Texture 'Refused': only 2D textures are offered"},
+      {"a texture without layers", [&] { return texture([](auto& d) { d.size.depth_or_array_layers = 0; }); },
+       "Texture 'Refused': a side is 0"},
+      {"a texture with more mip levels than its size has",
+       [&] { return texture([](auto& d) { d.mip_level_count = 4; }); }, "Texture 'Refused': invalid mip level count"},
+      {"a texture viewed in another format",
+       [&] { return texture([](auto& d) { d.view_formats = {TextureFormat::Bgra8Unorm}; }); },
+       "Texture 'Refused': view format bgra8unorm is not compatible"},
+      {"a view in a format the texture does not list",
+       [&] { return view([](auto& d) { d.format = TextureFormat::Rgba8UnormSrgb; }); },
+       "Texture view 'Refused' of texture 'Viewed': the format rgba8unorm-srgb is not among the texture's view "
+       "formats"},
+      {"a view of mip levels past the last",
+       [&] {
+         return view([](auto& d) {
+           d.base_mip_level = 2;
+           d.mip_level_count = 2;
+         });
+       },
+       "Texture view 'Refused' of texture 'Viewed': mip levels out of range"},
+      {"a view whose mip levels wrap round",
+       [&] {
+         return view([](auto& d) {
+           d.base_mip_level = 0xFFFFFFFFu;
+           d.mip_level_count = 2;
+         });
+       },
+       "Texture view 'Refused' of texture 'Viewed': mip levels out of range"},
+      {"a view whose layers wrap round",
+       [&] {
+         return view([](auto& d) {
+           d.base_array_layer = 0xFFFFFFFFu;
+           d.array_layer_count = 2;
+         });
+       },
+       "Texture view 'Refused' of texture 'Viewed': array layers out of range"},
+      {"a cube view", [&] { return view([](auto& d) { d.dimension = TextureViewDimension::Cube; }); },
+       "Texture view 'Refused' of texture 'Viewed': only 2D and 2D array views are offered"},
+      {"a sampler with a negative level-of-detail clamp",
+       [&] { return sampler([](auto& d) { d.lod_min_clamp = -1.0f; }); },
+       "Sampler 'Refused': invalid level-of-detail clamp"},
+      {"an anisotropic sampler that does not filter", [&] { return sampler([](auto& d) { d.max_anisotropy = 4; }); },
+       "Sampler 'Refused': anisotropic filtering needs every filter linear"},
+      {"a layout with a binding twice",
+       [&] {
+         return group_layout({uniform_entry(3), uniform_entry(3)});
+       },
+       "Bind group layout 'Refused': binding 3 is given twice"},
+      {"a layout with a multisampled texture",
+       [&] {
+         return group_layout({texture_entry({TextureSampleType::Float, TextureViewDimension::D2, true})});
+       },
+       "Bind group layout 'Refused': multisampled textures are not offered"},
+      {"a layout with more dynamic uniforms than the limit",
+       [&] {
+         std::vector<BindGroupLayoutEntry> entries;
+         for (std::uint32_t i = 0; i < 9; ++i) entries.push_back(uniform_entry(i, true));
+         return group_layout(entries);
+       },
+       "Bind group layout 'Refused': too many buffers with dynamic offsets"},
+      {"a group whose entry has another binding",
+       [&] {
+         return uniform_group(BufferBinding{uniforms, 0, 16}, 1);
+       },
+       "Bind group 'Refused': binding 0 is missing"},
+      {"a group with a sampler for a buffer", [&] { return uniform_group(gpu.device.create_sampler({})); },
+       "Bind group 'Refused': binding 0 needs a buffer"},
+      {"a group with a buffer that is no uniform",
+       [&] {
+         return uniform_group(
+             BufferBinding{gpu.device.create_buffer({"Vertices", 256, BufferUsage::Vertex, false}), 0, 16});
+       },
+       "Bind group 'Refused': binding 0: buffer 'Vertices' lacks the usage UNIFORM"},
+      {"a group with an unaligned offset",
+       [&] {
+         return uniform_group(BufferBinding{uniforms, 4, 16});
+       },
+       "Bind group 'Refused': binding 0: the offset is not aligned"},
+      {"a group with a range past the buffer",
+       [&] {
+         return uniform_group(BufferBinding{uniforms, 256, 512});
+       },
+       "Bind group 'Refused': binding 0: the range is out of bounds"},
+      {"a group with a texture that may not be sampled",
+       [&] { return sampled_group(TextureFormat::Rgba8Unorm, TextureUsage::RenderAttachment); },
+       "Bind group 'Refused': binding 0: texture 'Bound' lacks the usage TEXTURE_BINDING"},
+      {"a group with an integer texture for floats",
+       [&] { return sampled_group(TextureFormat::Rgba8Uint, TextureUsage::TextureBinding); },
+       "Bind group 'Refused': binding 0: the format rgba8uint does not fit the binding's sample type"},
+      {"a pipeline layout with an invalid group layout",
+       [&] {
+         return made(gpu.device.create_pipeline_layout({"Refused", {layout, BindGroupLayout()}}));
+       },
+       "Pipeline layout 'Refused': bind group layout 1 is not valid"},
+      {"a shader module of other code",
+       [&] {
+         return made(gpu.device.create_shader_module({"Refused", {solid_shader.spirv[0], not_spirv}}));
+       },
+       "Shader module 'Refused': the code is not SPIR-V"},
+      {"a pipeline without a layout", [&] { return pipeline([](auto& d) { d.layout = PipelineLayout(); }); },
+       "Render pipeline 'Refused': its layout is not valid (this layer has no automatic layouts)"},
+      {"a pipeline without a vertex entry point",
+       [&] { return pipeline([](auto& d) { d.vertex.entry_point = "main"; }); },
+       "Render pipeline 'Refused': the vertex shader has no entry point 'main'"},
+      {"a multisampled pipeline", [&] { return pipeline([](auto& d) { d.multisample.count = 4; }); },
+       "Render pipeline 'Refused': only single-sampled rendering is offered"},
+      {"a strip index format for a list",
+       [&] { return pipeline([](auto& d) { d.primitive.strip_index_format = IndexFormat::Uint16; }); },
+       "Render pipeline 'Refused': a strip index format needs a strip topology"},
+      {"a vertex stride that is no multiple of 4",
+       [&] { return pipeline([](auto& d) {
+               d.vertex.buffers.push_back({6, VertexStepMode::Vertex, {}});
+             }); },
+       "Render pipeline 'Refused': vertex buffer 0 has an invalid stride"},
+      {"two vertex attributes at one location",
+       [&] {
+         return pipeline([](auto& d) {
+           d.vertex.buffers.push_back({8, VertexStepMode::Vertex, {{VertexFormat::Float32x2, 0, 0}}});
+           d.vertex.buffers.push_back({8, VertexStepMode::Instance, {{VertexFormat::Float32x2, 0, 0}}});
+         });
+       },
+       "Render pipeline 'Refused': vertex attribute at location 0 is invalid"},
+      {"a write mask beyond the channels",
+       [&] { return pipeline([](auto& d) { d.fragment->targets[0].write_mask = 0x10; }); },
+       "Render pipeline 'Refused': invalid write mask"},
+  };
+  for (const Case& c : cases) {
+    Made refused = c.make();
+    EXPECT_FALSE(refused.valid) << c.name;
+    EXPECT_EQ(refused.label, "Refused") << c.name;
+    EXPECT_EQ(messages(), std::vector<std::string>{"device error: " + c.text}) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere_platform::gpu

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "platform/gpu/creation.hpp"
+#include "platform/gpu/vulkan_list.hpp"
 #include "platform/gpu/vulkan_objects.hpp"
 
 // The two Xlib types the Vulkan Xlib header names, declared as Xlib declares them,
@@ -45,21 +47,118 @@ VkCompositeAlphaFlagBitsKHR to_vk(CompositeAlphaMode mode) {
   return VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
 }
 
-VkImageUsageFlags image_usage(std::uint32_t usage) {
-  VkImageUsageFlags flags = 0;
-  if (usage & TextureUsage::CopySrc) flags |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-  if (usage & TextureUsage::CopyDst) flags |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  if (usage & TextureUsage::TextureBinding) flags |= VK_IMAGE_USAGE_SAMPLED_BIT;
-  if (usage & TextureUsage::StorageBinding) flags |= VK_IMAGE_USAGE_STORAGE_BIT;
-  if (usage & TextureUsage::RenderAttachment) flags |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-  return flags;
-}
-
 VkSemaphore new_semaphore(VkDevice device) {
   auto info = detail::vk_struct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
   VkSemaphore semaphore = VK_NULL_HANDLE;
   vkCreateSemaphore(device, &info, nullptr, &semaphore);
   return semaphore;
+}
+
+// What Vulkan says a surface offers a physical device; `lost` when it says nothing.
+struct SurfaceSupport {
+  bool lost = false;
+  VkSurfaceCapabilitiesKHR capabilities{};
+  std::vector<VkSurfaceFormatKHR> formats;
+  std::vector<VkPresentModeKHR> present_modes;
+};
+
+SurfaceSupport surface_support(VkPhysicalDevice physical, VkSurfaceKHR surface) {
+  SurfaceSupport support;
+  support.lost = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, surface, &support.capabilities) != VK_SUCCESS;
+  if (support.lost) support.capabilities = {};
+  support.formats = vk_list<VkSurfaceFormatKHR>(vkGetPhysicalDeviceSurfaceFormatsKHR, physical, surface);
+  support.present_modes = vk_list<VkPresentModeKHR>(vkGetPhysicalDeviceSurfacePresentModesKHR, physical, surface);
+  return support;
+}
+
+// Surface textures are in the sRGB colour space, whatever their format.
+bool offers_format(const SurfaceSupport& support, VkFormat format) {
+  return std::any_of(support.formats.begin(), support.formats.end(), [&](const VkSurfaceFormatKHR& f) {
+    return f.format == format && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+  });
+}
+
+bool offers_present_mode(const SurfaceSupport& support, PresentMode mode) {
+  return std::find(support.present_modes.begin(), support.present_modes.end(), to_vk(mode)) !=
+         support.present_modes.end();
+}
+
+Refusal check_configuration(const SurfaceConfiguration& c, const Limits& limits) {
+  if (c.width == 0 || c.height == 0) return "a side is 0";
+  if (c.width > limits.max_texture_dimension_2d || c.height > limits.max_texture_dimension_2d) {
+    return "the size is beyond the texture limit";
+  }
+  if (!(c.usage & TextureUsage::RenderAttachment)) return "the usage lacks RENDER_ATTACHMENT";
+  return std::nullopt;
+}
+
+Refusal check_offered(const SurfaceConfiguration& c, const SurfaceSupport& support) {
+  if (support.lost) return "the surface is lost";
+  VkImageUsageFlags usage = image_usage(c.usage);
+  if ((support.capabilities.supportedUsageFlags & usage) != usage) return "the surface does not allow this usage";
+  if (!offers_format(support, to_vk_format(c.format))) {
+    return "the surface does not offer the format " + std::string(format_name(c.format));
+  }
+  if (!offers_present_mode(support, c.present_mode)) return "the surface does not offer the present mode";
+  if (!(support.capabilities.supportedCompositeAlpha & to_vk(c.alpha_mode))) {
+    return "the surface does not offer the alpha mode";
+  }
+  return std::nullopt;
+}
+
+Refusal check_view_formats(const SurfaceConfiguration& c) {
+  for (TextureFormat f : c.view_formats) {
+    if (remove_srgb_suffix(f) != remove_srgb_suffix(c.format)) return "a view format is not compatible";
+  }
+  return std::nullopt;
+}
+
+Refusal validate(const SurfaceConfiguration& c, const Limits& limits, const SurfaceSupport& support) {
+  if (auto why = check_configuration(c, limits)) return why;
+  if (auto why = check_offered(c, support)) return why;
+  return check_view_formats(c);
+}
+
+VkSwapchainCreateInfoKHR swapchain_info(const SurfaceConfiguration& c, const VkSurfaceCapabilitiesKHR& vk,
+                                        VkSurfaceKHR surface) {
+  VkExtent2D extent{c.width, c.height};
+  if (vk.currentExtent.width != 0xFFFFFFFFu) {
+    // The window decides; a size between the surface's bounds is all Vulkan takes.
+    extent.width = std::clamp(c.width, vk.minImageExtent.width, vk.maxImageExtent.width);
+    extent.height = std::clamp(c.height, vk.minImageExtent.height, vk.maxImageExtent.height);
+  }
+  std::uint32_t images = std::max(vk.minImageCount, std::max(1u, c.desired_maximum_frame_latency) + 1);
+  if (vk.maxImageCount > 0) images = std::min(images, vk.maxImageCount);
+
+  auto info = vk_struct<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
+  info.surface = surface;
+  info.minImageCount = images;
+  info.imageFormat = to_vk_format(c.format);
+  info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+  info.imageExtent = extent;
+  info.imageArrayLayers = 1;
+  info.imageUsage = image_usage(c.usage);
+  info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.preTransform = vk.currentTransform;
+  info.compositeAlpha = to_vk(c.alpha_mode);
+  info.presentMode = to_vk(c.present_mode);
+  info.clipped = VK_TRUE;
+  return info;
+}
+
+// The images of a new swapchain, a present semaphore for each and one acquire
+// semaphore more than there are images.
+void take_images(SwapchainState& swapchain) {
+  DeviceCore& core = *swapchain.core;
+  swapchain.images = vk_list<VkImage>(vkGetSwapchainImagesKHR, core.device, swapchain.swapchain);
+  for (VkImage image : swapchain.images) {
+    swapchain.present_semaphores.push_back(new_semaphore(core.device));
+    core.name_object(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(image), "Surface Texture");
+  }
+  for (std::size_t i = 0; i <= swapchain.images.size(); ++i) {
+    swapchain.acquire_semaphores.push_back(new_semaphore(core.device));
+  }
+  swapchain.acquire_serials.assign(swapchain.acquire_semaphores.size(), 0);
 }
 
 }  // namespace
@@ -94,82 +193,38 @@ std::expected<Surface, Error> Instance::create_surface(const XlibWindowHandle& w
 SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
   SurfaceCapabilities capabilities;
   if (!state_ || !detail::state_of(adapter) || !adapter.is_surface_supported(*this)) return capabilities;
-  VkPhysicalDevice physical = detail::state_of(adapter)->physical;
-  std::uint32_t count = 0;
-  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, state_->surface, &count, nullptr);
-  std::vector<VkSurfaceFormatKHR> formats(count);
-  vkGetPhysicalDeviceSurfaceFormatsKHR(physical, state_->surface, &count, formats.data());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (formats[i].colorSpace != VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) continue;
-    TextureFormat format = detail::from_vk_format(formats[i].format);
+  detail::SurfaceSupport support = detail::surface_support(detail::state_of(adapter)->physical, state_->surface);
+  for (const VkSurfaceFormatKHR& offered : support.formats) {
+    if (offered.colorSpace != VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) continue;
+    TextureFormat format = detail::from_vk_format(offered.format);
     if (format != TextureFormat::Undefined &&
         std::find(capabilities.formats.begin(), capabilities.formats.end(), format) == capabilities.formats.end()) {
       capabilities.formats.push_back(format);
     }
   }
-  count = 0;
-  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, state_->surface, &count, nullptr);
-  std::vector<VkPresentModeKHR> modes(count);
-  vkGetPhysicalDeviceSurfacePresentModesKHR(physical, state_->surface, &count, modes.data());
-  modes.resize(count);
   // Fifo (waiting for the display) leads: every Vulkan surface has it, and it is the
   // mode a screen saver wants.
   for (PresentMode mode : {PresentMode::Fifo, PresentMode::FifoRelaxed, PresentMode::Immediate, PresentMode::Mailbox}) {
-    if (std::find(modes.begin(), modes.end(), detail::to_vk(mode)) != modes.end()) {
-      capabilities.present_modes.push_back(mode);
-    }
+    if (detail::offers_present_mode(support, mode)) capabilities.present_modes.push_back(mode);
   }
-  VkSurfaceCapabilitiesKHR vk{};
-  vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical, state_->surface, &vk);
+  const VkSurfaceCapabilitiesKHR& vk = support.capabilities;
   for (CompositeAlphaMode mode : {CompositeAlphaMode::Opaque, CompositeAlphaMode::PreMultiplied,
                                   CompositeAlphaMode::PostMultiplied, CompositeAlphaMode::Inherit}) {
     if (vk.supportedCompositeAlpha & detail::to_vk(mode)) capabilities.alpha_modes.push_back(mode);
   }
-  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT)
-    capabilities.usages |= TextureUsage::RenderAttachment;
-  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) capabilities.usages |= TextureUsage::CopySrc;
-  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT) capabilities.usages |= TextureUsage::CopyDst;
-  if (vk.supportedUsageFlags & VK_IMAGE_USAGE_SAMPLED_BIT) capabilities.usages |= TextureUsage::TextureBinding;
+  for (std::uint32_t usage :
+       {TextureUsage::RenderAttachment, TextureUsage::CopySrc, TextureUsage::CopyDst, TextureUsage::TextureBinding}) {
+    if (vk.supportedUsageFlags & detail::image_usage(usage)) capabilities.usages |= usage;
+  }
   return capabilities;
 }
 
 void Surface::configure(const Device& device, const SurfaceConfiguration& c) const {
   if (!state_ || !device.valid()) return;
   auto& core = detail::state_of(device)->core;
-  auto refuse = [&](const std::string& why) { core->report(ErrorType::Validation, "Surface configuration: " + why); };
-  if (c.width == 0 || c.height == 0) return refuse("a side is 0");
-  if (c.width > core->limits.max_texture_dimension_2d || c.height > core->limits.max_texture_dimension_2d) {
-    return refuse("the size is beyond the texture limit");
-  }
-  if (!(c.usage & TextureUsage::RenderAttachment)) return refuse("the usage lacks RENDER_ATTACHMENT");
-  VkSurfaceCapabilitiesKHR vk{};
-  if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core->physical, state_->surface, &vk) != VK_SUCCESS) {
-    return refuse("the surface is lost");
-  }
-  VkImageUsageFlags usage = detail::image_usage(c.usage);
-  if ((vk.supportedUsageFlags & usage) != usage) return refuse("the surface does not allow this usage");
-  VkFormat format = detail::to_vk_format(c.format);
-  std::uint32_t count = 0;
-  vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, state_->surface, &count, nullptr);
-  std::vector<VkSurfaceFormatKHR> formats(count);
-  vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, state_->surface, &count, formats.data());
-  if (std::none_of(formats.begin(), formats.end(), [&](const VkSurfaceFormatKHR& f) {
-        return f.format == format && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
-      })) {
-    return refuse(std::string("the surface does not offer the format ") + std::string(format_name(c.format)));
-  }
-  count = 0;
-  vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, state_->surface, &count, nullptr);
-  std::vector<VkPresentModeKHR> modes(count);
-  vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, state_->surface, &count, modes.data());
-  if (std::find(modes.begin(), modes.end(), detail::to_vk(c.present_mode)) == modes.end()) {
-    return refuse("the surface does not offer the present mode");
-  }
-  if (!(vk.supportedCompositeAlpha & detail::to_vk(c.alpha_mode)))
-    return refuse("the surface does not offer the alpha mode");
-  std::vector<VkFormat> view_formats{format};
-  for (TextureFormat f : c.view_formats) {
-    if (remove_srgb_suffix(f) != remove_srgb_suffix(c.format)) return refuse("a view format is not compatible");
+  detail::SurfaceSupport support = detail::surface_support(core->physical, state_->surface);
+  if (auto why = detail::validate(c, core->limits, support)) {
+    return core->report(ErrorType::Validation, "Surface configuration: " + *why);
   }
 
   std::lock_guard surface_lock(state_->mutex);
@@ -180,36 +235,15 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   }
   core->wait_idle();
 
-  VkExtent2D extent{c.width, c.height};
-  if (vk.currentExtent.width != 0xFFFFFFFFu) {
-    // The window decides; a size between the surface's bounds is all Vulkan takes.
-    extent.width = std::clamp(c.width, vk.minImageExtent.width, vk.maxImageExtent.width);
-    extent.height = std::clamp(c.height, vk.minImageExtent.height, vk.maxImageExtent.height);
-  }
-  std::uint32_t images = std::max(vk.minImageCount, std::max(1u, c.desired_maximum_frame_latency) + 1);
-  if (vk.maxImageCount > 0) images = std::min(images, vk.maxImageCount);
-
-  auto info = detail::vk_struct<VkSwapchainCreateInfoKHR>(VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR);
-  info.surface = state_->surface;
-  info.minImageCount = images;
-  info.imageFormat = format;
-  info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
-  info.imageExtent = extent;
-  info.imageArrayLayers = 1;
-  info.imageUsage = usage;
-  info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  info.preTransform = vk.currentTransform;
-  info.compositeAlpha = detail::to_vk(c.alpha_mode);
-  info.presentMode = detail::to_vk(c.present_mode);
-  info.clipped = VK_TRUE;
+  VkSwapchainCreateInfoKHR info = detail::swapchain_info(c, support.capabilities, state_->surface);
   std::shared_ptr<detail::SwapchainState> old = std::move(state_->swapchain);
   info.oldSwapchain = old ? old->swapchain : VK_NULL_HANDLE;
   auto swapchain = std::make_shared<detail::SwapchainState>();
   swapchain->core = core;
   swapchain->surface = state_->handle;
   swapchain->configuration = c;
-  swapchain->configuration.width = extent.width;
-  swapchain->configuration.height = extent.height;
+  swapchain->configuration.width = info.imageExtent.width;
+  swapchain->configuration.height = info.imageExtent.height;
   VkResult result = vkCreateSwapchainKHR(core->device, &info, nullptr, &swapchain->swapchain);
   old.reset();
   if (result != VK_SUCCESS) {
@@ -218,17 +252,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
                  "Surface configuration: Vulkan refused the swapchain (" + detail::vk_result_name(result) + ")");
     return;
   }
-  count = 0;
-  vkGetSwapchainImagesKHR(core->device, swapchain->swapchain, &count, nullptr);
-  swapchain->images.resize(count);
-  vkGetSwapchainImagesKHR(core->device, swapchain->swapchain, &count, swapchain->images.data());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    swapchain->present_semaphores.push_back(detail::new_semaphore(core->device));
-    core->name_object(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(swapchain->images[i]), "Surface Texture");
-  }
-  for (std::uint32_t i = 0; i <= count; ++i)
-    swapchain->acquire_semaphores.push_back(detail::new_semaphore(core->device));
-  swapchain->acquire_serials.assign(swapchain->acquire_semaphores.size(), 0);
+  detail::take_images(*swapchain);
   state_->swapchain = std::move(swapchain);
 }
 

@@ -4,19 +4,20 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
-#include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/sdl_window.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_platform::gpu {
 namespace {
 
+using quillmere_testing::SdlWindow;
+using quillmere_testing::Xvfb;
 using test_support::MessageLog;
-using test_support::SdlWindow;
-using test_support::Xvfb;
 
 // The colour of one pixel of the X server's screen, by ImageMagick's import.
 std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
@@ -55,7 +56,7 @@ class GpuWindow : public ::testing::Test {
     auto opened = SdlWindow::open(200, 150);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window.emplace(std::move(*opened));
-    handle = window->handle();
+    handle = {window->handle().display, window->handle().window};
 
     InstanceDescriptor descriptor;
     descriptor.validation = true;
@@ -125,12 +126,29 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.present_mode = capabilities.present_modes.front();
   configuration.alpha_mode = capabilities.alpha_modes.front();
 
-  configuration.width = 0;
-  surface.configure(device, configuration);
-  std::vector<std::string> refused = log->take();
-  ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0], "device error: Surface configuration: a side is 0");
-  configuration.width = 200;
+  // Each mistake is refused by its own reason, and the surface stays unconfigured.
+  struct Mistake {
+    const char* name;
+    std::function<void(SurfaceConfiguration&)> change;
+    std::string text;
+  };
+  const Mistake mistakes[] = {
+      {"a side of 0", [](auto& c) { c.width = 0; }, "a side is 0"},
+      {"a side beyond the limit", [](auto& c) { c.height = 8193; }, "the size is beyond the texture limit"},
+      {"no drawing into it", [](auto& c) { c.usage = TextureUsage::CopySrc; }, "the usage lacks RENDER_ATTACHMENT"},
+      {"a format the surface lacks", [](auto& c) { c.format = TextureFormat::Rgba32Float; },
+       "the surface does not offer the format rgba32float"},
+      {"a view format of another kind", [](auto& c) { c.view_formats = {TextureFormat::R8Unorm}; },
+       "a view format is not compatible"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SurfaceConfiguration mistaken = configuration;
+    mistake.change(mistaken);
+    surface.configure(device, mistaken);
+    EXPECT_EQ(log->take(), std::vector<std::string>{"device error: Surface configuration: " + mistake.text})
+        << mistake.name;
+    EXPECT_FALSE(surface.get_current_texture().has_value()) << mistake.name;
+  }
   surface.configure(device, configuration);
 
   std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());

@@ -44,6 +44,10 @@ inline bool range_inside(std::uint64_t offset, std::uint64_t size, std::uint64_t
 }
 VkFormat to_vk_format(TextureFormat format);
 TextureFormat from_vk_format(VkFormat format);
+// The Vulkan image usages for the texture usage flags, and the format features
+// they need.
+VkImageUsageFlags image_usage(std::uint32_t usage);
+VkFormatFeatureFlags format_features(std::uint32_t usage);
 
 struct InstanceCore {
   VkInstance instance = VK_NULL_HANDLE;

@@ -123,6 +123,37 @@ TextureFormat from_vk_format(VkFormat format) {
   return TextureFormat::Undefined;
 }
 
+namespace {
+struct UsageBits {
+  std::uint32_t usage;
+  VkImageUsageFlags image;
+  VkFormatFeatureFlags features;
+};
+constexpr UsageBits usage_bits[] = {
+    {TextureUsage::CopySrc, VK_IMAGE_USAGE_TRANSFER_SRC_BIT, VK_FORMAT_FEATURE_TRANSFER_SRC_BIT},
+    {TextureUsage::CopyDst, VK_IMAGE_USAGE_TRANSFER_DST_BIT, VK_FORMAT_FEATURE_TRANSFER_DST_BIT},
+    {TextureUsage::TextureBinding, VK_IMAGE_USAGE_SAMPLED_BIT, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT},
+    {TextureUsage::StorageBinding, VK_IMAGE_USAGE_STORAGE_BIT, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT},
+    {TextureUsage::RenderAttachment, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT},
+};
+}  // namespace
+
+VkImageUsageFlags image_usage(std::uint32_t usage) {
+  VkImageUsageFlags flags = 0;
+  for (const UsageBits& bits : usage_bits) {
+    if (usage & bits.usage) flags |= bits.image;
+  }
+  return flags;
+}
+
+VkFormatFeatureFlags format_features(std::uint32_t usage) {
+  VkFormatFeatureFlags flags = 0;
+  for (const UsageBits& bits : usage_bits) {
+    if (usage & bits.usage) flags |= bits.features;
+  }
+  return flags;
+}
+
 VkImageAspectFlags aspect_of(TextureFormat) { return VK_IMAGE_ASPECT_COLOR_BIT; }
 
 bool region_inside(const TextureDescriptor& texture, std::uint32_t mip, const Origin3d& origin, const Extent3d& size) {

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "platform/gpu/testing/xvfb.hpp"
 #include "platform/win32/client_rect.hpp"
+#include "testing/xvfb.hpp"
 
 namespace {
 
-using quillmere_platform::gpu::test_support::Xvfb;
 using quillmere_platform::win32::ClientRect;
 using quillmere_platform::win32::get_client_rect;
+using quillmere_testing::Xvfb;
 
 class ClientRectOfAnXWindow : public ::testing::Test {
  protected:

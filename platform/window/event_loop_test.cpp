@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_platform::window {
 namespace {
 
-using gpu::test_support::Xvfb;
+using quillmere_testing::Xvfb;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {

@@ -18,19 +18,19 @@
 
 #include <unistd.h>
 
-#include "platform/gpu/testing/xvfb.hpp"
-#include "windows/src/main/testing/program_run.hpp"
-#include "windows/src/main/testing/temporary_folder.hpp"
-#include "windows/src/main/testing/x_session.hpp"
+#include "testing/program_run.hpp"
+#include "testing/temporary_folder.hpp"
+#include "testing/x_session.hpp"
+#include "testing/xvfb.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using quillmere_platform::gpu::test_support::Xvfb;
-using quillmere_windows::test_support::ProgramRun;
-using quillmere_windows::test_support::TemporaryFolder;
-using quillmere_windows::test_support::XSession;
+using quillmere_testing::ProgramRun;
+using quillmere_testing::TemporaryFolder;
+using quillmere_testing::XSession;
+using quillmere_testing::Xvfb;
 
 Xvfb start_server() {
   auto server = Xvfb::start(1280, 800);

@@ -11,20 +11,20 @@
 #include <tuple>
 
 #include "core/src/app/testing/map_watch.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
-#include "windows/src/main/testing/program_run.hpp"
-#include "windows/src/main/testing/temporary_folder.hpp"
-#include "windows/src/main/testing/x_session.hpp"
+#include "testing/program_run.hpp"
+#include "testing/temporary_folder.hpp"
+#include "testing/x_session.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_core::app {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using quillmere_platform::gpu::test_support::Xvfb;
-using quillmere_windows::test_support::ProgramRun;
-using quillmere_windows::test_support::TemporaryFolder;
-using quillmere_windows::test_support::XSession;
+using quillmere_testing::ProgramRun;
+using quillmere_testing::TemporaryFolder;
+using quillmere_testing::XSession;
+using quillmere_testing::Xvfb;
 
 constexpr auto limit = std::chrono::seconds(30);
 
@@ -170,7 +170,7 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   EXPECT_NE(run.standard_error().find("ERROR quillmere_core::view] No GPU, showing a message instead of the clock: "),
             std::string::npos);
   // The page is drawn again at the next tick after the window has appeared.
-  auto lit = [](const svg::PixelMap& map, std::uint32_t top, std::uint32_t bottom) {
+  auto lit = [](const quillmere_testing::Screenshot& map, std::uint32_t top, std::uint32_t bottom) {
     std::uint8_t brightest = 0;
     for (std::uint32_t y = top; y < bottom; ++y) {
       for (std::uint32_t x = 0; x < map.width; ++x)
@@ -180,12 +180,12 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   };
   // On 1024 × 768: the logo from (435.2, 230.4) to (588.8, 384), the title's
   // baseline at about 438, the lines' at about 483 and 509.
-  svg::PixelMap screen;
+  quillmere_testing::Screenshot screen;
   const auto end = std::chrono::steady_clock::now() + limit;
   do {
     screen = x_->screenshot();
   } while (lit(screen, 400, 440) == 0 && std::chrono::steady_clock::now() < end);
-  quillmere_windows::test_support::save_png(screen, (folder_ / "message_page.png").string());
+  EXPECT_TRUE(quillmere_testing::save_png(screen, folder_ / "message_page.png"));
   EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo";
   EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo";
   EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title";

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gpu/testing/xvfb.hpp"
-#include "windows/src/main/testing/program_run.hpp"
-#include "windows/src/main/testing/x_session.hpp"
+#include "testing/program_run.hpp"
+#include "testing/x_session.hpp"
+#include "testing/xvfb.hpp"
 
 // Last: Xlib's macros (None, Bool, ...) would break the headers above.
 #include <X11/Xatom.h>
@@ -30,10 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using quillmere_platform::gpu::test_support::Xvfb;
-using quillmere_windows::test_support::MappedWindow;
-using quillmere_windows::test_support::ProgramRun;
-using quillmere_windows::test_support::XSession;
+using quillmere_testing::MappedWindow;
+using quillmere_testing::ProgramRun;
+using quillmere_testing::XSession;
+using quillmere_testing::Xvfb;
 
 // Long enough for anything that must happen on a loaded machine.
 constexpr auto patience = 60s;

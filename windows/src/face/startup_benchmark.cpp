@@ -17,7 +17,7 @@
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/xvfb.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
@@ -101,13 +101,13 @@ BENCHMARK(BM_StartupToFirstClockFrame)->UseRealTime()->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  auto server = quillmere_platform::gpu::test_support::Xvfb::start(1920, 1080);
+  auto server = quillmere_testing::Xvfb::start(1920, 1080);
   if (!server) {
     std::fprintf(stderr, "no X server: %s\n", server.error().c_str());
     return 1;
   }
   setenv("DISPLAY", server->display().c_str(), 1);
-  auto opened = quillmere_platform::gpu::test_support::SdlWindow::open(1920, 1080);
+  auto opened = quillmere_testing::SdlWindow::open(1920, 1080);
   if (!opened) {
     std::fprintf(stderr, "no window: %s\n", opened.error().c_str());
     return 1;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/temporary_folder.hpp"
 #include "windows/src/main/command_line.hpp"
-#include "windows/src/main/testing/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quillmere_testing::TemporaryFolder;
 using quillmere_windows::Mode;
 using quillmere_windows::parse_preview_handle;
 using quillmere_windows::pick_mode;
-using quillmere_windows::test_support::TemporaryFolder;
 
 Mode mode_of(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "quillmere");

@@ -7,17 +7,17 @@
 #include <string>
 
 #include "core/src/log/log.hpp"
+#include "testing/program_run.hpp"
+#include "testing/temporary_folder.hpp"
 #include "windows/src/main/log_setup.hpp"
-#include "windows/src/main/testing/program_run.hpp"
-#include "windows/src/main/testing/temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace log = quillmere_core::log;
+using quillmere_testing::read_file;
+using quillmere_testing::TemporaryFolder;
 using quillmere_windows::set_up_logging;
-using quillmere_windows::test_support::read_file;
-using quillmere_windows::test_support::TemporaryFolder;
 
 class LogSetUp : public ::testing::Test {
  protected:

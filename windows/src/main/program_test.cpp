@@ -24,28 +24,29 @@
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/png_codec.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
-#include "windows/src/main/testing/program_run.hpp"
-#include "windows/src/main/testing/temporary_folder.hpp"
-#include "windows/src/main/testing/x_session.hpp"
+#include "testing/program_run.hpp"
+#include "testing/temporary_folder.hpp"
+#include "testing/x_session.hpp"
+#include "testing/xvfb.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quillmere_core::svg::PixelMap;
-using quillmere_platform::gpu::test_support::Xvfb;
-using quillmere_windows::test_support::MappedWindow;
-using quillmere_windows::test_support::ProgramRun;
-using quillmere_windows::test_support::read_file;
-using quillmere_windows::test_support::save_png;
-using quillmere_windows::test_support::TemporaryFolder;
-using quillmere_windows::test_support::XSession;
+using quillmere_testing::MappedWindow;
+using quillmere_testing::ProgramRun;
+using quillmere_testing::read_file;
+using quillmere_testing::save_png;
+using quillmere_testing::Screenshot;
+using quillmere_testing::TemporaryFolder;
+using quillmere_testing::XSession;
+using quillmere_testing::Xvfb;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The mean of the absolute differences of the colour channels, 0 to 255.
-double mean_difference(const PixelMap& a, const PixelMap& b) {
+double mean_difference(const Screenshot& a, const PixelMap& b) {
   if (a.width != b.width || a.height != b.height) return 255;
   double sum = 0;
   for (std::size_t i = 0; i < a.bytes.size(); i += 4) {
@@ -161,7 +162,7 @@ class Program : public ::testing::Test {
   // Whether the picture on the screen is the built-in face at `time` with
   // `settings` rather than with `other_settings` or at another time: it is closer
   // to that render than to either other one by a wide margin.
-  void expect_clock_at(const PixelMap& shot, std::chrono::system_clock::time_point time,
+  void expect_clock_at(const Screenshot& shot, std::chrono::system_clock::time_point time,
                        const std::vector<std::string>& settings, const std::vector<std::string>& other_settings) {
     const double same = mean_difference(shot, render(time, settings, shot.width, shot.height));
     const double other_look = mean_difference(shot, render(time, other_settings, shot.width, shot.height));
@@ -181,10 +182,10 @@ class Program : public ::testing::Test {
     return run.wait(start_limit);
   }
 
-  PixelMap screenshot(const std::string& name) {
-    PixelMap map = x_->screenshot();
-    save_png(map, std::string(SCREENSHOT_DIR) + "/" + name + ".png");
-    return map;
+  Screenshot screenshot(const std::string& name) {
+    Screenshot shot = x_->screenshot();
+    EXPECT_TRUE(save_png(shot, std::string(SCREENSHOT_DIR) + "/" + name + ".png"));
+    return shot;
   }
 
   TemporaryFolder folder_;
@@ -214,7 +215,7 @@ TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const PixelMap shot = screenshot("program_full_screen");
+  const Screenshot shot = screenshot("program_full_screen");
   EXPECT_FALSE(x_->cursor_visible());
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
@@ -225,7 +226,7 @@ TEST_F(Program, ASettingArgumentHoldsForTheRun) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const PixelMap shot = screenshot("program_glass");
+  const Screenshot shot = screenshot("program_glass");
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -244,7 +245,7 @@ TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
   ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const PixelMap shot = screenshot("program_saved_glass");
+  const Screenshot shot = screenshot("program_saved_glass");
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -294,7 +295,7 @@ TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
   EXPECT_EQ(window->width, 320u);
   EXPECT_EQ(window->height, 240u);
   wait_for_clock(run);
-  const PixelMap picture = screenshot("program_preview");
+  const Screenshot picture = screenshot("program_preview");
   // The dial is drawn inside the parent's rectangle, nothing beside it.
   const std::uint8_t* inside = picture.pixel(160, 120);
   const std::uint8_t* beside = picture.pixel(480, 120);

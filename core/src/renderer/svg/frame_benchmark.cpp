@@ -14,8 +14,8 @@
 
 #include "core/src/renderer/svg/pipeline_set.hpp"
 #include "core/src/renderer/svg/texture_binding.hpp"
-#include "platform/gpu/testing/sdl_window.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/sdl_window.hpp"
+#include "testing/xvfb.hpp"
 
 namespace gpu = quillmere_platform::gpu;
 using namespace quillmere_core::renderer::svg;
@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::optional<quillmere_platform::gpu::test_support::Xvfb> xvfb;
-  std::optional<quillmere_platform::gpu::test_support::SdlWindow> window;
-  if (auto server = quillmere_platform::gpu::test_support::Xvfb::start(width, height)) {
+  std::optional<quillmere_testing::Xvfb> xvfb;
+  std::optional<quillmere_testing::SdlWindow> window;
+  if (auto server = quillmere_testing::Xvfb::start(width, height)) {
     xvfb.emplace(std::move(*server));
     setenv("DISPLAY", xvfb->display().c_str(), 1);
-    if (auto opened = quillmere_platform::gpu::test_support::SdlWindow::open(width, height)) {
+    if (auto opened = quillmere_testing::SdlWindow::open(width, height)) {
       window.emplace(std::move(*opened));
     }
   }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   gpu::Instance instance = gpu::Instance::create();
   std::optional<gpu::Surface> surface;
   if (window) {
-    if (auto made = instance.create_surface(window->handle())) surface = *made;
+    if (auto made = instance.create_surface({window->handle().display, window->handle().window})) surface = *made;
   }
   auto adapter = instance.request_adapter({gpu::PowerPreference::None, false, surface ? &*surface : nullptr});
   if (!adapter) {

@@ -14,9 +14,9 @@
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
-#include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/sdl_window.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -24,8 +24,8 @@ namespace {
 namespace gpu = quillmere_platform::gpu;
 using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::MessageLog;
-using quillmere_platform::gpu::test_support::SdlWindow;
-using quillmere_platform::gpu::test_support::Xvfb;
+using quillmere_testing::SdlWindow;
+using quillmere_testing::Xvfb;
 using Rgb = std::array<int, 3>;
 
 using TestWindow = test_support::SdlClockWindow;

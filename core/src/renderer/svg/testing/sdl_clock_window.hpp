@@ -5,24 +5,26 @@
 
 #include <cstdint>
 
-#include "platform/gpu/testing/sdl_window.hpp"
 #include "platform/window/shared_window.hpp"
+#include "testing/sdl_window.hpp"
 
 namespace quillmere_core::renderer::svg::test_support {
 
 class SdlClockWindow : public quillmere_platform::window::Window {
  public:
-  SdlClockWindow(quillmere_platform::gpu::test_support::SdlWindow window, std::uint32_t width, std::uint32_t height)
+  SdlClockWindow(quillmere_testing::SdlWindow window, std::uint32_t width, std::uint32_t height)
       : window_(std::move(window)), size_{width, height} {}
   quillmere_platform::window::InnerSize inner_size() const override { return size_; }
-  quillmere_platform::gpu::XlibWindowHandle native_handle() const override { return window_.handle(); }
+  quillmere_platform::gpu::XlibWindowHandle native_handle() const override {
+    return {window_.handle().display, window_.handle().window};
+  }
   void resize(std::uint32_t width, std::uint32_t height) {
     window_.resize(static_cast<int>(width), static_cast<int>(height));
     size_ = {width, height};
   }
 
  private:
-  quillmere_platform::gpu::test_support::SdlWindow window_;
+  quillmere_testing::SdlWindow window_;
   quillmere_platform::window::InnerSize size_;
 };
 

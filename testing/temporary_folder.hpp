@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 class TemporaryFolder {
  public:
@@ -20,4 +20,4 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing

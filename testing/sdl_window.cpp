@@ -1,9 +1,9 @@
-#include "platform/gpu/testing/sdl_window.hpp"
+#include "testing/sdl_window.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-namespace quillmere_platform::gpu::test_support {
+namespace quillmere_testing {
 
 std::expected<SdlWindow, std::string> SdlWindow::open(int width, int height) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -36,4 +36,4 @@ void SdlWindow::resize(int width, int height) {
   SDL_PumpEvents();
 }
 
-}  // namespace quillmere_platform::gpu::test_support
+}  // namespace quillmere_testing

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-namespace quillmere_platform::gpu::test_support {
+namespace quillmere_testing {
 
 // A private X server for a test: started on a display number the server picks
 // itself (so parallel tests never collide), stopped by its process id.
@@ -25,4 +25,4 @@ class Xvfb {
   std::string display_;
 };
 
-}  // namespace quillmere_platform::gpu::test_support
+}  // namespace quillmere_testing

@@ -1,4 +1,4 @@
-#include "windows/src/main/testing/program_run.hpp"
+#include "testing/program_run.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 namespace fs = std::filesystem;
 
@@ -104,4 +104,4 @@ bool ProgramRun::running() {
 std::string ProgramRun::standard_output() const { return read_file(out_); }
 std::string ProgramRun::standard_error() const { return read_file(err_); }
 
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing

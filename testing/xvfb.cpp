@@ -1,4 +1,4 @@
-#include "platform/gpu/testing/xvfb.hpp"
+#include "testing/xvfb.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace quillmere_platform::gpu::test_support {
+namespace quillmere_testing {
 
 std::expected<Xvfb, std::string> Xvfb::start(int width, int height) {
   int fds[2];
@@ -65,4 +65,4 @@ Xvfb::~Xvfb() {
   }
 }
 
-}  // namespace quillmere_platform::gpu::test_support
+}  // namespace quillmere_testing

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "core/src/svg/raster/pixel_map.hpp"
+#include "testing/screenshot.hpp"
 
 struct _XDisplay;
 
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 struct MappedWindow {
   std::uint64_t id = 0;
@@ -36,7 +36,7 @@ class XSession {
   std::optional<MappedWindow> find_window(const std::string& title);
 
   // The whole screen as the X server holds it, opaque.
-  quillmere_core::svg::PixelMap screenshot();
+  Screenshot screenshot();
 
   // Whether the cursor that the server shows where the pointer is has any pixel
   // that is not transparent.
@@ -57,7 +57,4 @@ class XSession {
   _XDisplay* display_ = nullptr;
 };
 
-// Writes the map as a PNG, for a person to look at.
-void save_png(const quillmere_core::svg::PixelMap& map, const std::string& path);
-
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing

@@ -3,15 +3,19 @@
 #include <expected>
 #include <string>
 
-#include "platform/gpu/gpu.hpp"
-
 struct SDL_Window;
 
-namespace quillmere_platform::gpu::test_support {
+namespace quillmere_testing {
+
+// The X11 handles of a window, as a GPU surface or a window layer takes them.
+struct X11WindowHandle {
+  void* display = nullptr;   // Display*
+  unsigned long window = 0;  // Window
+};
 
 // A borderless SDL2 window at the top left of the X display named by DISPLAY,
 // with its native handles for a surface. (Kept apart so that X11's macros stay out
-// of the tests.)
+// of the tests.) Main thread only; not copyable.
 class SdlWindow {
  public:
   static std::expected<SdlWindow, std::string> open(int width, int height);
@@ -19,13 +23,13 @@ class SdlWindow {
   SdlWindow& operator=(SdlWindow&&) = delete;
   ~SdlWindow();
 
-  XlibWindowHandle handle() const { return handle_; }
+  X11WindowHandle handle() const { return handle_; }
   void resize(int width, int height);
 
  private:
   SdlWindow() = default;
   SDL_Window* window_ = nullptr;
-  XlibWindowHandle handle_;
+  X11WindowHandle handle_;
 };
 
-}  // namespace quillmere_platform::gpu::test_support
+}  // namespace quillmere_testing

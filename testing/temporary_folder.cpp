@@ -1,4 +1,4 @@
-#include "windows/src/main/testing/temporary_folder.hpp"
+#include "testing/temporary_folder.hpp"
 
 #include <stdlib.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 TemporaryFolder::TemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-test-XXXXXX").string();
@@ -19,4 +19,4 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing

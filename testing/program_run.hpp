@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 class ProgramRun {
  public:
@@ -45,4 +45,4 @@ class ProgramRun {
 
 std::string read_file(const std::filesystem::path& path);
 
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing

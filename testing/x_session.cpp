@@ -1,4 +1,4 @@
-#include "windows/src/main/testing/x_session.hpp"
+#include "testing/x_session.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -6,14 +6,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 
-#include "core/src/svg/raster/png_codec.hpp"
-
-namespace quillmere_windows::test_support {
+namespace quillmere_testing {
 
 namespace {
 
@@ -80,17 +77,18 @@ std::optional<MappedWindow> XSession::wait_for_window(const std::string& title, 
   return std::nullopt;
 }
 
-quillmere_core::svg::PixelMap XSession::screenshot() {
+Screenshot XSession::screenshot() {
   const ::Window root = DefaultRootWindow(display_);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display_, root, &attributes);
   XImage* image = XGetImage(display_, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (image == nullptr) throw std::runtime_error("cannot read the screen");
-  auto map = quillmere_core::svg::PixelMap::create(attributes.width, attributes.height);
+  Screenshot shot{static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), {}};
+  shot.bytes.resize(std::size_t{shot.width} * shot.height * 4);
   for (int y = 0; y < attributes.height; ++y) {
     for (int x = 0; x < attributes.width; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      std::uint8_t* out = map->pixel(x, y);
+      std::uint8_t* out = shot.bytes.data() + (std::size_t(y) * shot.width + x) * 4;
       out[0] = static_cast<std::uint8_t>((pixel & image->red_mask) >> 16);
       out[1] = static_cast<std::uint8_t>((pixel & image->green_mask) >> 8);
       out[2] = static_cast<std::uint8_t>(pixel & image->blue_mask);
@@ -98,7 +96,7 @@ quillmere_core::svg::PixelMap XSession::screenshot() {
     }
   }
   XDestroyImage(image);
-  return std::move(*map);
+  return shot;
 }
 
 bool XSession::cursor_visible() {
@@ -150,10 +148,4 @@ void XSession::close_window(std::uint64_t window) {
   XSync(display_, False);
 }
 
-void save_png(const quillmere_core::svg::PixelMap& map, const std::string& path) {
-  auto png = quillmere_core::svg::encode_png(map);
-  if (!png) throw std::runtime_error(png.error());
-  std::ofstream(path, std::ios::binary) << *png;
-}
-
-}  // namespace quillmere_windows::test_support
+}  // namespace quillmere_testing
