@@ -27,8 +27,10 @@ const std::vector<SettingDef> table = {
 
 enum class Shape { ManyValues, ManyKeys, OneLongLine };
 
-// A hive of about `bytes` whose face key comes first, followed by the bulk.
+// A hive of a little under `bytes` (so that the largest is still read) whose
+// face key comes first, followed by the bulk.
 std::string hive_text(Shape shape, std::size_t bytes) {
+  bytes -= 100;
   std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Frostvale]\n\"glass\"=dword:00000001\n";
   switch (shape) {
     case Shape::ManyValues:
