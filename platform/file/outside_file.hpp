@@ -27,7 +27,7 @@ struct FileError {
   // The system's error number for `System` (ENOENT, EACCES, ...), else 0.
   int system_error = 0;
   // A sentence in the manner of the system's own texts: "No such file or
-  // directory", "Not a regular file: a named pipe", "File too large: more than 32 MB".
+  // directory", "Not a regular file: a named pipe", "File too large: more than 16 MB".
   std::string text;
 };
 

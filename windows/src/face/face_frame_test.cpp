@@ -144,13 +144,13 @@ TEST(FaceFrame, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string large = temp_path("large.svg");
   std::ofstream(large) << "<svg";
-  std::filesystem::resize_file(large, (std::uintmax_t{32} << 20) + 1);  // sparse: nothing to write
+  std::filesystem::resize_file(large, (std::uintmax_t{16} << 20) + 1);  // sparse: nothing to write
   const std::pair<std::string, std::string> cases[] = {
       {pipe, "Not a regular file: a named pipe"},
       {"/dev/zero", "Not a regular file: a character device"},
       {"/dev/urandom", "Not a regular file: a character device"},
       {::testing::TempDir(), "Not a regular file: a directory"},
-      {large, "File too large: more than 32 MB"},
+      {large, "File too large: more than 16 MB"},
   };
   const std::string out = temp_path("refused.png");
   for (const auto& [face, reason] : cases) {

@@ -434,13 +434,13 @@ TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
       {"the random device", Special::RandomDevice, "Not a regular file: a character device"},
       {"a directory", Special::Directory, "Not a regular file: a directory"},
       {"a socket", Special::Socket, "Not a regular file: a socket"},
-      {"a file over 32 MB", Special::Sparse, "File too large: more than 32 MB"},
+      {"a file over 16 MB", Special::Sparse, "File too large: more than 16 MB"},
   };
   int index = 0;
   for (const SpecialFile& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string face = "face" + std::to_string(index++) + ".svg";
-    make_special(c.kind, folder_ / face, (std::uintmax_t{32} << 20) + 1);
+    make_special(c.kind, folder_ / face, (std::uintmax_t{16} << 20) + 1);
     ProgramRun run = start({face});
     EXPECT_EQ(run.wait(refusal_limit), 0);
     EXPECT_TRUE(contains(run.standard_error(),
