@@ -293,10 +293,11 @@ std::expected<Hive, HiveSyntaxError> parse_hive(std::string_view text) {
       if (!key_paths.insert(folded_name(*path)).second) {
         return std::unexpected(HiveSyntaxError{line_number, "the key is listed twice"});
       }
-      // A new set rather than clear(), whose cost is the buckets that a key with
-      // many values left behind: paid again for every later key, it made a file
-      // of many values and many keys cost the square of its size.
-      value_names = {};
+      // A new set rather than clear() (or "= {}", which is clear() too), whose
+      // cost is the buckets that a key with many values left behind: paid again
+      // for every later key, it made a file of many values and many keys cost
+      // the square of its size.
+      std::unordered_set<std::u16string>().swap(value_names);
       hive.keys.push_back({*path, {plain_line(std::string(lines[i]))}});
       continue;
     }

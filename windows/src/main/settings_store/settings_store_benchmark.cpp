@@ -25,7 +25,7 @@ const std::vector<SettingDef> table = {
     {{SettingKind::Boolean{true}}, "snow", "Snow"},
 };
 
-enum class Shape { ManyValues, ManyKeys, OneLongLine };
+enum class Shape { ManyValues, ManyKeys, OneLongLine, ValuesThenKeys };
 
 // A hive of a little under `bytes` (so that the largest is still read) whose
 // face key comes first, followed by the bulk.
@@ -37,6 +37,12 @@ std::string hive_text(Shape shape, std::size_t bytes) {
       for (int i = 0; text.size() < bytes; ++i) text += "\"value" + std::to_string(i) + "\"=\"#850000\"\n";
       break;
     case Shape::ManyKeys:
+      for (int i = 0; text.size() < bytes; ++i) {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Face" + std::to_string(i) + "]\n\"glass\"=dword:00000001\n";
+      }
+      break;
+    case Shape::ValuesThenKeys:  // half the file in the face key, then keys of one value each
+      for (int i = 0; text.size() < bytes / 2; ++i) text += "\"value" + std::to_string(i) + "\"=\"#850000\"\n";
       for (int i = 0; text.size() < bytes; ++i) {
         text += "\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Face" + std::to_string(i) + "]\n\"glass\"=dword:00000001\n";
       }
@@ -82,6 +88,7 @@ constexpr std::int64_t largest_read = std::int64_t{1} << 20;
 BENCHMARK_CAPTURE(BM_Load, many_values, Shape::ManyValues)->RangeMultiplier(4)->Range(16 << 10, largest_read);
 BENCHMARK_CAPTURE(BM_Load, many_keys, Shape::ManyKeys)->RangeMultiplier(4)->Range(16 << 10, largest_read);
 BENCHMARK_CAPTURE(BM_Load, one_long_line, Shape::OneLongLine)->RangeMultiplier(4)->Range(16 << 10, largest_read);
+BENCHMARK_CAPTURE(BM_Load, values_then_keys, Shape::ValuesThenKeys)->RangeMultiplier(4)->Range(16 << 10, largest_read);
 BENCHMARK_CAPTURE(BM_Save, many_values, Shape::ManyValues)->RangeMultiplier(4)->Range(16 << 10, largest_read);
 BENCHMARK_CAPTURE(BM_Save, many_keys, Shape::ManyKeys)->RangeMultiplier(4)->Range(16 << 10, largest_read);
 
