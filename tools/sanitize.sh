@@ -8,9 +8,9 @@
 # address: AddressSanitizer with UBSan and leak checking, the whole suite
 #          (build-asan). Leaks kept by libraries we do not own are listed in
 #          tools/lsan-suppressions.txt.
-# thread:  ThreadSanitizer, the tests that use threads (build-tsan): every test
-#          whose name matches threaded_tests below. A new test that starts
-#          threads or shares objects between them needs a name that matches.
+# thread:  ThreadSanitizer, the tests that use threads (build-tsan): those with
+#          the ctest label threads (cmake/quillmere.cmake). A new test that
+#          starts threads or shares objects between them carries that label.
 #          Races inside libraries we do not own are listed in
 #          tools/tsan-suppressions.txt.
 # Further arguments go to ctest (say -R GpuThreads to run fewer tests). Set
@@ -23,8 +23,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
-threaded_tests='[Tt]hread|Concurren|OneMessageChannel|Prepar|Pending|Renderer|Crossfade|GlyphJobs|GlyphDrawing|RenderView|TickView|Rasterize|FontDatabase|InstalledLogger|FormulaBinding|ClockWindow'
-
 mode=${1:-}
 shift || true
 case $mode in
@@ -36,7 +34,7 @@ case $mode in
   thread)
     build_dir=build-tsan
     flags="-fsanitize=thread -fno-omit-frame-pointer"
-    selection=(-R "$threaded_tests")
+    selection=(-L threads)
     ;;
   *)
     echo "usage: tools/sanitize.sh address|thread [--build-dir DIR] [CTEST ARGUMENT...]" >&2

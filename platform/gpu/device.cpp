@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::uint64_t staging_chunk_size = 4u << 20;
 constexpr std::size_t kept_staging_chunks = 8;
+// Enough for the submissions in flight, the pending batch and a few encoders being
+// recorded at once.
+constexpr std::size_t kept_command_pools = 16;
 
 }  // namespace
 
@@ -24,7 +27,7 @@ DeviceCore::~DeviceCore() {
   for (auto& chunk : pending.chunks) drop_chunk(chunk);
   for (auto& chunk : free_chunks) drop_chunk(chunk);
   if (pending.pool) vkDestroyCommandPool(device, pending.pool, nullptr);
-  for (VkCommandPool pool : free_pools) vkDestroyCommandPool(device, pool, nullptr);
+  for (const PooledCommands& p : free_pools) vkDestroyCommandPool(device, p.pool, nullptr);
   for (VkDescriptorPool pool : descriptor_pools) vkDestroyDescriptorPool(device, pool, nullptr);
   if (timeline) vkDestroySemaphore(device, timeline, nullptr);
   vkDestroyDevice(device, nullptr);
@@ -74,45 +77,51 @@ std::optional<std::uint32_t> DeviceCore::memory_type(std::uint32_t type_bits, Vk
   return fallback;
 }
 
-VkCommandPool DeviceCore::take_pool() {
+PooledCommands DeviceCore::take_commands() {
   {
     std::lock_guard lock(pool_mutex);
     if (!free_pools.empty()) {
-      VkCommandPool pool = free_pools.back();
+      PooledCommands spare = free_pools.back();
       free_pools.pop_back();
-      return pool;
+      return spare;
     }
   }
   auto info = detail::vk_struct<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
   info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
   info.queueFamilyIndex = queue_family;
-  VkCommandPool pool = VK_NULL_HANDLE;
-  if (vkCreateCommandPool(device, &info, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
-  return pool;
+  PooledCommands made;
+  if (vkCreateCommandPool(device, &info, nullptr, &made.pool) != VK_SUCCESS) return {};
+  auto allocate = detail::vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+  allocate.commandPool = made.pool;
+  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  allocate.commandBufferCount = 1;
+  if (vkAllocateCommandBuffers(device, &allocate, &made.commands) != VK_SUCCESS) {
+    vkDestroyCommandPool(device, made.pool, nullptr);
+    return {};
+  }
+  return made;
 }
 
-void DeviceCore::return_pools(std::vector<VkCommandPool> pools) {
-  for (VkCommandPool pool : pools) {
-    if (pool) vkResetCommandPool(device, pool, 0);
+void DeviceCore::return_pools(std::vector<PooledCommands> pools) {
+  std::erase_if(pools, [](const PooledCommands& p) { return p.pool == VK_NULL_HANDLE; });
+  for (const PooledCommands& p : pools) vkResetCommandPool(device, p.pool, 0);
+  {
+    std::lock_guard lock(pool_mutex);
+    while (!pools.empty() && free_pools.size() < kept_command_pools) {
+      free_pools.push_back(pools.back());
+      pools.pop_back();
+    }
   }
-  std::lock_guard lock(pool_mutex);
-  for (VkCommandPool pool : pools) {
-    if (pool) free_pools.push_back(pool);
-  }
+  // Beyond the spare ones a burst of recordings needed: their buffers go with them.
+  for (const PooledCommands& p : pools) vkDestroyCommandPool(device, p.pool, nullptr);
 }
 
 VkCommandBuffer DeviceCore::pending_commands() {
   if (pending.commands) return pending.commands;
-  pending.pool = take_pool();
-  if (!pending.pool) return VK_NULL_HANDLE;
-  auto allocate = detail::vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-  allocate.commandPool = pending.pool;
-  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  allocate.commandBufferCount = 1;
-  if (vkAllocateCommandBuffers(device, &allocate, &pending.commands) != VK_SUCCESS) {
-    pending.commands = VK_NULL_HANDLE;
-    return VK_NULL_HANDLE;
-  }
+  PooledCommands taken = take_commands();
+  if (!taken.commands) return VK_NULL_HANDLE;
+  pending.pool = taken.pool;
+  pending.commands = taken.commands;
   auto begin = detail::vk_struct<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(pending.commands, &begin);
@@ -173,7 +182,7 @@ std::pair<StagingChunk*, std::uint64_t> DeviceCore::pending_staging(std::uint64_
   return {&pending.chunks.back(), 0};
 }
 
-std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extra, std::vector<VkCommandPool> pools,
+std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extra, std::vector<PooledCommands> pools,
                                         KeepAlive keep, VkSemaphore signal) {
   std::vector<VkCommandBuffer> buffers;
   InFlight entry;
@@ -181,7 +190,7 @@ std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extr
     memory_barrier(pending.commands);
     vkEndCommandBuffer(pending.commands);
     buffers.push_back(pending.commands);
-    entry.pending_pool = pending.pool;
+    entry.recorded.push_back({pending.pool, pending.commands});
   }
   buffers.insert(buffers.end(), extra.begin(), extra.end());
   std::uint64_t serial = submitted_serial + 1;
@@ -209,7 +218,7 @@ std::uint64_t DeviceCore::submit_locked(const std::vector<VkCommandBuffer>& extr
   info.pSignalSemaphores = signals.data();
   VkResult result = vkQueueSubmit(queue, 1, &info, VK_NULL_HANDLE);
 
-  entry.pools = std::move(pools);
+  entry.recorded.insert(entry.recorded.end(), pools.begin(), pools.end());
   entry.chunks = std::move(pending.chunks);
   entry.keep = std::move(pending.keep);
   entry.keep.insert(entry.keep.end(), std::make_move_iterator(keep.begin()), std::make_move_iterator(keep.end()));
@@ -243,11 +252,8 @@ void DeviceCore::retire() {
   }
   for (std::string& message : refused) report(ErrorType::Internal, std::move(message));
   if (!counted) return;
-  std::vector<VkCommandPool> pools;
-  for (InFlight& entry : done) {
-    if (entry.pending_pool) pools.push_back(entry.pending_pool);
-    pools.insert(pools.end(), entry.pools.begin(), entry.pools.end());
-  }
+  std::vector<PooledCommands> pools;
+  for (InFlight& entry : done) pools.insert(pools.end(), entry.recorded.begin(), entry.recorded.end());
   return_pools(std::move(pools));
   std::vector<StagingChunk> spare;
   {

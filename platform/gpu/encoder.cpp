@@ -6,11 +6,11 @@ namespace quillmere_platform::gpu {
 namespace detail {
 
 EncoderState::~EncoderState() {
-  if (pool) core->return_pools({pool});
+  if (pool) core->return_pools({{pool, commands}});
 }
 
 CommandBufferState::~CommandBufferState() {
-  if (pool && !submitted) core->return_pools({pool});
+  if (pool && !submitted) core->return_pools({{pool, commands}});
 }
 
 void EncoderState::end_pass() {
@@ -42,16 +42,9 @@ CommandEncoder Device::create_command_encoder(std::string_view label) const {
   auto state = std::make_shared<detail::EncoderState>();
   state->core = core;
   state->label = std::string(label);
-  state->pool = core->take_pool();
-  if (state->pool) {
-    auto allocate = detail::vk_struct<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    allocate.commandPool = state->pool;
-    allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    allocate.commandBufferCount = 1;
-    if (vkAllocateCommandBuffers(core->device, &allocate, &state->commands) != VK_SUCCESS) {
-      state->commands = VK_NULL_HANDLE;
-    }
-  }
+  detail::PooledCommands taken = core->take_commands();
+  state->pool = taken.pool;
+  state->commands = taken.commands;
   if (!state->commands) {
     state->fail("out of memory for command buffers");
     return detail::make_handle<CommandEncoder>(state);

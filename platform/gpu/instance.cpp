@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +31,8 @@ bool has_extension(const std::vector<VkExtensionProperties>& list, const char* n
   return std::any_of(list.begin(), list.end(),
                      [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
 }
+
+std::atomic<const VkAllocationCallbacks*> host_allocator{nullptr};
 
 // What the instance is made with: the layers, and the extensions the GPU layer uses
 // among those Vulkan offers.
@@ -119,13 +122,16 @@ void attach_debug_utils(InstanceCore& core, const VkDebugUtilsMessengerCreateInf
 
 }  // namespace
 
+void set_instance_allocator(const VkAllocationCallbacks* allocator) { host_allocator = allocator; }
+const VkAllocationCallbacks* instance_allocator() { return host_allocator; }
+
 InstanceCore::~InstanceCore() {
   if (messenger != VK_NULL_HANDLE) {
     auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
     if (destroy) destroy(instance, messenger, nullptr);
   }
-  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
+  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, allocator);
 }
 
 }  // namespace detail
@@ -150,7 +156,8 @@ Instance Instance::create(const InstanceDescriptor& descriptor) {
   info.ppEnabledLayerNames = choice.layers.data();
   info.enabledExtensionCount = static_cast<std::uint32_t>(choice.extensions.size());
   info.ppEnabledExtensionNames = choice.extensions.data();
-  VkResult result = vkCreateInstance(&info, nullptr, &core->instance);
+  core->allocator = detail::instance_allocator();
+  VkResult result = vkCreateInstance(&info, core->allocator, &core->instance);
   if (result != VK_SUCCESS) {
     core->instance = VK_NULL_HANDLE;
     core->failure = "Vulkan refused to start (" + detail::vk_result_name(result) + ")";
@@ -239,6 +246,25 @@ std::optional<std::uint32_t> graphics_family(VkPhysicalDevice physical, VkSurfac
   return std::nullopt;
 }
 
+std::shared_ptr<detail::AdapterState> adapter_state(const std::shared_ptr<detail::InstanceCore>& instance,
+                                                    VkPhysicalDevice physical,
+                                                    const VkPhysicalDeviceProperties& properties,
+                                                    std::uint32_t queue_family) {
+  auto adapter = std::make_shared<detail::AdapterState>();
+  adapter->instance = instance;
+  adapter->physical = physical;
+  adapter->info.name = properties.deviceName;
+  adapter->info.backend = Backend::Vulkan;
+  adapter->info.device_type = device_type_of(properties.deviceType);
+  adapter->info.vendor = properties.vendorID;
+  adapter->info.device = properties.deviceID;
+  adapter->info.driver = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(properties.apiVersion)) + "." +
+                         std::to_string(VK_API_VERSION_MINOR(properties.apiVersion));
+  adapter->limits = limits_of(physical);
+  adapter->queue_family = queue_family;
+  return adapter;
+}
+
 }  // namespace
 
 std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOptions& options) const {
@@ -275,19 +301,8 @@ std::expected<Adapter, Error> Instance::request_adapter(const RequestAdapterOpti
     if (!family) continue;
     int r = rank(type, options.power_preference);
     if (best && r >= best_rank) continue;
-    best = std::make_shared<detail::AdapterState>();
+    best = adapter_state(core_, physical, properties, *family);
     best_rank = r;
-    best->instance = core_;
-    best->physical = physical;
-    best->info.name = properties.deviceName;
-    best->info.backend = Backend::Vulkan;
-    best->info.device_type = type;
-    best->info.vendor = properties.vendorID;
-    best->info.device = properties.deviceID;
-    best->info.driver = "Vulkan " + std::to_string(VK_API_VERSION_MAJOR(properties.apiVersion)) + "." +
-                        std::to_string(VK_API_VERSION_MINOR(properties.apiVersion));
-    best->limits = limits_of(physical);
-    best->queue_family = *family;
   }
   if (!best) {
     std::string text = devices.empty()             ? "No Vulkan device is present"

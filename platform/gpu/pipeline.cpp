@@ -152,8 +152,9 @@ Refusal check_stage(std::string_view stage, const ShaderModule& module, std::uin
 }
 
 Refusal check_multisample(const MultisampleState& multisample) {
-  if (multisample.count != 1 || multisample.alpha_to_coverage_enabled)
+  if (multisample.count != 1 || multisample.alpha_to_coverage_enabled) {
     return "only single-sampled rendering is offered";
+  }
   return std::nullopt;
 }
 
@@ -273,8 +274,9 @@ class PipelineStructures {
  private:
   void fill_stages(const RenderPipelineDescriptor& d) {
     add_stage(VK_SHADER_STAGE_VERTEX_BIT, d.vertex.module, model_vertex, d.vertex.entry_point);
-    if (d.fragment)
+    if (d.fragment) {
       add_stage(VK_SHADER_STAGE_FRAGMENT_BIT, d.fragment->module, model_fragment, d.fragment->entry_point);
+    }
   }
 
   void add_stage(VkShaderStageFlagBits stage, const ShaderModule& module, std::uint32_t model,

@@ -12,16 +12,18 @@ constexpr std::uint64_t max_in_flight = 3;
 void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) const {
   if (!device_) return;
   auto& core = *device_->core;
-  std::string what = detail::quoted("Queue write to buffer", buffer.label());
-  if (!buffer.valid()) return core.report(ErrorType::Validation, what + ": the buffer is not valid");
-  if (!(buffer.usage() & BufferUsage::CopyDst)) return core.report(ErrorType::Validation, what + ": it lacks COPY_DST");
+  // Named only for a message: a frame writes buffers many times, and well.
+  auto refuse = [&](ErrorType type, const std::string& why) {
+    core.report(type, detail::quoted("Queue write to buffer", buffer.label()) + ": " + why);
+  };
+  if (!buffer.valid()) return refuse(ErrorType::Validation, "the buffer is not valid");
+  if (!(buffer.usage() & BufferUsage::CopyDst)) return refuse(ErrorType::Validation, "it lacks COPY_DST");
   if (offset % 4 != 0 || data.size() % 4 != 0) {
-    return core.report(ErrorType::Validation, what + ": offset and size must be multiples of 4");
+    return refuse(ErrorType::Validation, "offset and size must be multiples of 4");
   }
   if (!detail::range_inside(offset, data.size(), buffer.size())) {
-    return core.report(ErrorType::Validation, what + ": " + std::to_string(data.size()) + " bytes at offset " +
-                                                  std::to_string(offset) + " are beyond its " +
-                                                  std::to_string(buffer.size()) + " bytes");
+    return refuse(ErrorType::Validation, std::to_string(data.size()) + " bytes at offset " + std::to_string(offset) +
+                                             " are beyond its " + std::to_string(buffer.size()) + " bytes");
   }
   if (data.empty()) return;
   {
@@ -37,15 +39,15 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
       return;
     }
   }
-  core.report(ErrorType::OutOfMemory, what + ": out of memory");
+  refuse(ErrorType::OutOfMemory, "out of memory");
 }
 
 void Queue::write_texture(const ImageCopyTexture& destination, std::span<const std::byte> data,
                           const TextureDataLayout& layout, const Extent3d& size) const {
   if (!device_) return;
   auto& core = *device_->core;
-  std::string what = detail::quoted("Queue write to texture", destination.texture.label());
-  auto refuse = [&](const std::string& why) { core.report(ErrorType::Validation, what + ": " + why); };
+  auto what = [&] { return detail::quoted("Queue write to texture", destination.texture.label()); };
+  auto refuse = [&](const std::string& why) { core.report(ErrorType::Validation, what() + ": " + why); };
   if (!destination.texture.valid()) return refuse("the texture is not valid");
   const auto& texture = detail::state_of(destination.texture);
   const TextureDescriptor& t = texture->descriptor;
@@ -78,7 +80,7 @@ void Queue::write_texture(const ImageCopyTexture& destination, std::span<const s
   auto [chunk, at] = core.pending_staging(tight);
   if (!commands || !chunk) {
     lock.unlock();
-    return core.report(ErrorType::OutOfMemory, what + ": out of memory");
+    return core.report(ErrorType::OutOfMemory, what() + ": out of memory");
   }
   std::byte* out = chunk->mapped + at;
   for (std::uint32_t layer = 0; layer < size.depth_or_array_layers; ++layer) {
@@ -125,12 +127,12 @@ void Queue::submit(std::vector<CommandBuffer> command_buffers) const {
     }
   }
   std::vector<VkCommandBuffer> handles;
-  std::vector<VkCommandPool> pools;
+  std::vector<detail::PooledCommands> pools;
   detail::KeepAlive keep;
   for (const CommandBuffer& buffer : command_buffers) {
     auto& state = *detail::state_of(buffer);
     handles.push_back(state.commands);
-    pools.push_back(state.pool);
+    pools.push_back({state.pool, state.commands});
     keep.insert(keep.end(), std::make_move_iterator(state.keep.begin()), std::make_move_iterator(state.keep.end()));
     state.keep.clear();
     state.submitted = true;

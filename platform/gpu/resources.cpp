@@ -164,8 +164,9 @@ Refusal check_buffer_size(const BufferDescriptor& d, const Limits& limits) {
   if (d.size > limits.max_buffer_size) {
     return "size " + std::to_string(d.size) + " is beyond the limit of " + std::to_string(limits.max_buffer_size);
   }
-  if (d.mapped_at_creation && d.size % 4 != 0)
+  if (d.mapped_at_creation && d.size % 4 != 0) {
     return "a buffer mapped at creation needs a size that is a multiple of 4";
+  }
   return std::nullopt;
 }
 
@@ -340,8 +341,9 @@ Refusal check_format_usage(const TextureDescriptor& d, VkPhysicalDevice physical
   VkFormatProperties properties;
   vkGetPhysicalDeviceFormatProperties(physical, to_vk_format(d.format), &properties);
   VkFormatFeatureFlags needed = format_features(texture_usage(d));
-  if ((properties.optimalTilingFeatures & needed) != needed)
+  if ((properties.optimalTilingFeatures & needed) != needed) {
     return format_text(d.format) + " does not allow this usage";
+  }
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "embedded/gpu_test_solid_shader_vertex.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/readback.hpp"
+#include "platform/gpu/testing/host_allocations.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_platform::gpu {
@@ -103,6 +104,89 @@ void expect_pixel_near(const std::vector<std::uint8_t>& rgba, std::size_t pixel,
   ASSERT_GE(rgba.size(), pixel * 4 + 4) << context;
   for (int c = 0; c < 4; ++c) {
     EXPECT_NEAR(rgba[pixel * 4 + c], expected[c], 1) << context << ", channel " << c;
+  }
+}
+
+// A program that draws for days repeats its frames: after a warm-up, a thousand
+// more of each kind leave Vulkan holding just the host memory blocks it held.
+class GpuSteadyFrames : public GpuResources {
+ protected:
+  void SetUp() override {
+    test_support::count_host_allocations();
+    GpuResources::SetUp();
+  }
+};
+
+TEST_F(GpuSteadyFrames, FramesOfEveryKindKeepNothing) {
+  Texture texture = target(TextureFormat::Rgba8Unorm);
+  RenderPipeline pipeline = solid_pipeline(TextureFormat::Rgba8Unorm);
+  Buffer uniforms =
+      gpu.device.create_buffer({"Frame Uniforms", solid_slot, BufferUsage::Uniform | BufferUsage::CopyDst, false});
+  BindGroupEntry entry;
+  entry.binding = 0;
+  entry.resource = BufferBinding{uniforms, 0, 16};
+  BindGroup group = gpu.device.create_bind_group({"Frame Bind Group", layout, {entry}});
+  TextureDescriptor d;
+  d.label = "Frame Texture";
+  d.size = {4, 4, 1};
+  d.usage = TextureUsage::CopyDst | TextureUsage::TextureBinding;
+  Texture written = gpu.device.create_texture(d);
+  std::vector<std::byte> texels(4 * 4 * 4, std::byte{0x80});
+  const std::array<float, 4> colour{0.5f, 0.25f, 1.0f, 1.0f};
+  auto labelled_pass = [&](CommandEncoder& encoder) {
+    RenderPassColorAttachment attachment;
+    attachment.view = texture.create_view();
+    return encoder.begin_render_pass({"Frame Pass", {attachment}});
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> frame;
+  };
+  const Case cases[] = {
+      {"a cleared, labelled pass",
+       [&] {
+         CommandEncoder encoder = gpu.device.create_command_encoder("Frame Encoder");
+         labelled_pass(encoder).end();
+         gpu.queue.submit(encoder.finish());
+       }},
+      {"a uniform written, then drawn with",
+       [&] {
+         gpu.queue.write_buffer(uniforms, 0, std::as_bytes(std::span(colour)));
+         draw(texture, pipeline, group, 0, {});
+       }},
+      {"a texture written",
+       [&] {
+         ImageCopyTexture destination;
+         destination.texture = written;
+         gpu.queue.write_texture(destination, texels, {0, 16, 4}, {4, 4, 1});
+         gpu.queue.submit(std::vector<CommandBuffer>{});
+       }},
+      {"a bind group made for the frame",
+       [&] {
+         draw(texture, pipeline, gpu.device.create_bind_group({"One Frame's Group", layout, {entry}}), 0, {});
+       }},
+      {"an encoder dropped with its pass open",
+       [&] {
+         CommandEncoder encoder = gpu.device.create_command_encoder("Dropped Encoder");
+         RenderPass pass = labelled_pass(encoder);
+       }},
+      {"a command buffer never submitted",
+       [&] {
+         CommandEncoder encoder = gpu.device.create_command_encoder("Unsubmitted Encoder");
+         labelled_pass(encoder).end();
+         CommandBuffer unused = encoder.finish();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 20; ++i) c.frame();
+    gpu.queue.wait_idle();
+    test_support::HostAllocations before = test_support::settled_host_allocations();
+    for (int i = 0; i < 1000; ++i) c.frame();
+    gpu.queue.wait_idle();
+    test_support::HostAllocations after = test_support::settled_host_allocations();
+    EXPECT_EQ(after.blocks, before.blocks) << after.bytes - before.bytes << " bytes more";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gpu/gpu.hpp"
+#include "platform/gpu/testing/host_allocations.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 #include "testing/sdl_window.hpp"
 #include "testing/xvfb.hpp"
@@ -58,6 +59,7 @@ class GpuWindow : public ::testing::Test {
     window.emplace(std::move(*opened));
     handle = {window->handle().display, window->handle().window};
 
+    test_support::count_host_allocations();
     InstanceDescriptor descriptor;
     descriptor.validation = true;
     descriptor.on_validation_message = [log = log](const ValidationMessage& m) { log->add("validation: " + m.text); };
@@ -168,6 +170,47 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
     std::remove(first.c_str());
     std::remove(second.c_str());
   }
+}
+
+// Frames acquired, drawn and presented again and again: after a warm-up, a
+// thousand more leave Vulkan holding just the host memory blocks it held.
+TEST_F(GpuWindow, PresentedFramesKeepNothing) {
+  auto made = instance.create_surface(handle);
+  ASSERT_TRUE(made.has_value()) << made.error().message;
+  surface = *made;
+  auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
+  ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
+  auto requested = adapter->request_device();
+  ASSERT_TRUE(requested.has_value()) << requested.error().message;
+  device = *requested;
+  device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
+  SurfaceCapabilities capabilities = surface.get_capabilities(*adapter);
+  ASSERT_FALSE(capabilities.formats.empty() || capabilities.present_modes.empty() || capabilities.alpha_modes.empty());
+  SurfaceConfiguration configuration;
+  configuration.format = capabilities.formats.front();
+  configuration.width = 200;
+  configuration.height = 150;
+  configuration.present_mode = capabilities.present_modes.front();
+  configuration.alpha_mode = capabilities.alpha_modes.front();
+  surface.configure(device, configuration);
+
+  auto frame = [&] {
+    auto texture = surface.get_current_texture();
+    ASSERT_TRUE(texture.has_value()) << surface_error_text(texture.error());
+    CommandEncoder encoder = device.create_command_encoder("Window Encoder");
+    RenderPassColorAttachment attachment;
+    attachment.view = texture->texture.create_view();
+    encoder.begin_render_pass({"Window Pass", {attachment}}).end();
+    device.queue().submit(encoder.finish());
+    texture->present();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  device.queue().wait_idle();
+  test_support::HostAllocations before = test_support::settled_host_allocations();
+  for (int i = 0; i < 1000; ++i) frame();
+  device.queue().wait_idle();
+  test_support::HostAllocations after = test_support::settled_host_allocations();
+  EXPECT_EQ(after.blocks, before.blocks) << after.bytes - before.bytes << " bytes more";
 }
 
 }  // namespace

@@ -49,9 +49,16 @@ TextureFormat from_vk_format(VkFormat format);
 VkImageUsageFlags image_usage(std::uint32_t usage);
 VkFormatFeatureFlags format_features(std::uint32_t usage);
 
+// The host allocator that instances made from now on hand to Vulkan (the loader,
+// the layers and the driver then allocate through it); none by default. Tests set
+// one that counts, before they make their first instance.
+void set_instance_allocator(const VkAllocationCallbacks* allocator);
+const VkAllocationCallbacks* instance_allocator();
+
 struct InstanceCore {
   VkInstance instance = VK_NULL_HANDLE;
-  std::string failure;  // why there is no instance
+  const VkAllocationCallbacks* allocator = nullptr;  // the one it was made with
+  std::string failure;                               // why there is no instance
   bool debug_utils = false;
   bool xlib_surface = false;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
@@ -70,6 +77,15 @@ struct StagingChunk {
   std::uint64_t used = 0;
 };
 
+// A command pool and the one primary command buffer allocated from it, which go
+// round together: a returned pool is reset, and the reset leaves its buffer ready
+// to be recorded again. So frames record into buffers made once, and a reset has
+// only the one buffer to go through.
+struct PooledCommands {
+  VkCommandPool pool = VK_NULL_HANDLE;
+  VkCommandBuffer commands = VK_NULL_HANDLE;
+};
+
 // Queue writes and texture initialisation recorded since the last submission; they
 // run first in the next one.
 struct PendingBatch {
@@ -83,8 +99,7 @@ struct PendingBatch {
 
 struct InFlight {
   std::uint64_t serial = 0;
-  VkCommandPool pending_pool = VK_NULL_HANDLE;
-  std::vector<VkCommandPool> pools;
+  std::vector<PooledCommands> recorded;  // the pending batch's and the submitted ones
   std::vector<StagingChunk> chunks;
   KeepAlive keep;
 };
@@ -113,7 +128,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   std::vector<std::string> refused_submissions;
 
   std::mutex pool_mutex;
-  std::vector<VkCommandPool> free_pools;
+  std::vector<PooledCommands> free_pools;
   std::vector<StagingChunk> free_chunks;
 
   std::mutex descriptor_mutex;
@@ -129,8 +144,11 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   std::optional<std::uint32_t> memory_type(std::uint32_t type_bits, VkMemoryPropertyFlags wanted,
                                            VkMemoryPropertyFlags preferred) const;
 
-  VkCommandPool take_pool();
-  void return_pools(std::vector<VkCommandPool> pools);
+  // A reset pool with its command buffer, from the spare ones or made; null handles
+  // when Vulkan has no memory for them. The caller begins the buffer.
+  PooledCommands take_commands();
+  // Resets the pools (and with them their buffers) for the next take_commands().
+  void return_pools(std::vector<PooledCommands> pools);
 
   // With the queue lock held: the pending batch, begun if needed.
   VkCommandBuffer pending_commands();
@@ -139,7 +157,8 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
   // With the queue lock held: submits the pending batch and `extra` command buffers.
   // Returns the serial of the submission, 0 on failure; the failure is reported by the
   // next retire(), which every caller runs after releasing the lock.
-  std::uint64_t submit_locked(const std::vector<VkCommandBuffer>& extra, std::vector<VkCommandPool> pools,
+  // `pools` are the ones `extra` was recorded from; they are returned once it ran.
+  std::uint64_t submit_locked(const std::vector<VkCommandBuffer>& extra, std::vector<PooledCommands> pools,
                               KeepAlive keep, VkSemaphore signal = VK_NULL_HANDLE);
   // Releases what finished submissions held and reports refused submissions. Takes the
   // queue lock itself.

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/src/renderer/svg/face_start.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {

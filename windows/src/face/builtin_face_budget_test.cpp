@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/renderer/svg/face_start.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
 #include "core/src/svg/layer_text_budget.hpp"
 #include "core/src/svg/memory_size.hpp"
 #include "windows/src/face/frostvale_host.hpp"

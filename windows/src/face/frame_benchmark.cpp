@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "core/src/renderer/svg/offscreen_clock.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/quad.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/quad.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/src/renderer/svg/layer_texture.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/pixel_size.hpp"
-#include "core/src/renderer/svg/preparation.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/preparation/preparation.hpp"
 #include "core/src/timing/clock_time.hpp"
 #include "platform/gpu/gpu.hpp"
 

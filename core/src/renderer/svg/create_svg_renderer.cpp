@@ -2,8 +2,8 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
 #include "core/src/renderer/svg/surface_choice.hpp"
 #include "core/src/timing/clock_time.hpp"
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "core/src/log/log.hpp"
-#include "core/src/renderer/svg/await_message.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/readback.hpp"
+#include "core/src/renderer/svg/preparation/await_message.hpp"
 #include "core/src/renderer/svg/testing/offscreen_gpu_test.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/src/renderer/svg/layered_face.hpp"
+#include "core/src/renderer/svg/preparation/layered_face.hpp"
 #include "core/src/settings/settings.hpp"
 #include "core/src/timing/clock_time.hpp"
 #include "platform/gpu/gpu.hpp"

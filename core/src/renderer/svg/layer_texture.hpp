@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/src/renderer/svg/preparation.hpp"
-#include "core/src/renderer/svg/texel_rect.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/texel_rect.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
+#include "core/src/renderer/svg/preparation/preparation.hpp"
 
 namespace quillmere_core::renderer::svg {
 

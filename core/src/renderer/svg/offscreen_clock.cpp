@@ -1,10 +1,10 @@
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 
-#include "core/src/renderer/svg/await_message.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/readback.hpp"
+#include "core/src/renderer/svg/preparation/await_message.hpp"
 
 namespace quillmere_core::renderer::svg {
 

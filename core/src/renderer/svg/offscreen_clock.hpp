@@ -16,8 +16,8 @@
 
 #include "core/src/renderer/svg/clock_pass.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
-#include "core/src/renderer/svg/frame_target.hpp"
-#include "core/src/renderer/svg/pixel_size.hpp"
+#include "core/src/renderer/svg/frame_target/frame_target.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
 #include "core/src/renderer/svg/svg_renderer.hpp"
 #include "core/src/settings/settings.hpp"
 #include "core/src/svg/raster/pixel_map.hpp"

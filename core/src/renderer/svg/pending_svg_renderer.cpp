@@ -1,8 +1,8 @@
 #include "core/src/renderer/svg/pending_svg_renderer.hpp"
 
 #include "core/src/log/log.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
-#include "core/src/renderer/svg/preparation_job.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
+#include "core/src/renderer/svg/preparation/preparation_job.hpp"
 
 namespace quillmere_core::renderer::svg {
 

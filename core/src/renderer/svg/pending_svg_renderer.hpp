@@ -17,11 +17,11 @@
 #include <string>
 #include <variant>
 
-#include "core/src/renderer/svg/frame_target.hpp"
-#include "core/src/renderer/svg/layered_face.hpp"
+#include "core/src/renderer/svg/frame_target/frame_target.hpp"
 #include "core/src/renderer/svg/loading/loading_indicator.hpp"
-#include "core/src/renderer/svg/pixel_size.hpp"
-#include "core/src/renderer/svg/preparation.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/preparation/layered_face.hpp"
+#include "core/src/renderer/svg/preparation/preparation.hpp"
 #include "core/src/renderer/svg/svg_renderer.hpp"
 #include "core/src/timing/stopwatch.hpp"
 #include "platform/gpu/gpu.hpp"

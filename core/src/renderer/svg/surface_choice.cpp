@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/src/renderer/svg/srgb_format.hpp"
+#include "core/src/renderer/svg/pipelines/srgb_format.hpp"
 
 namespace quillmere_core::renderer::svg {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/src/renderer/svg/pixel_size.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
 #include "core/src/settings/rgb.hpp"
 #include "platform/gpu/gpu.hpp"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/src/log/log.hpp"
-#include "core/src/renderer/svg/memory_budget.hpp"
-#include "core/src/renderer/svg/preparation_job.hpp"
-#include "core/src/renderer/svg/quad.hpp"
-#include "core/src/renderer/svg/uniforms.hpp"
+#include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
+#include "core/src/renderer/svg/pipelines/quad.hpp"
+#include "core/src/renderer/svg/pipelines/uniforms.hpp"
+#include "core/src/renderer/svg/preparation/preparation_job.hpp"
 
 namespace quillmere_core::renderer::svg {
 

@@ -8,11 +8,11 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/readback.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
 #include "core/src/renderer/svg/testing/offscreen_gpu_test.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {

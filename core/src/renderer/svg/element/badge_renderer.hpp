@@ -11,7 +11,7 @@
 #include <span>
 
 #include "core/src/renderer/svg/element/element_renderer.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
 
 namespace quillmere_core::renderer::svg::element {
 

@@ -15,7 +15,7 @@
 #include "core/src/renderer/svg/element/element_renderer.hpp"
 #include "core/src/renderer/svg/element/glyph_caches.hpp"
 #include "core/src/renderer/svg/element/glyph_renderer.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
 #include "core/src/svg/raster/fitting.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 

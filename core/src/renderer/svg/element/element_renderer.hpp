@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "core/src/metadata/clock_metadata.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/pixel_size.hpp"
-#include "core/src/renderer/svg/texel_rect.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/pipelines/texel_rect.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/timing/clock_time.hpp"
 #include "platform/gpu/gpu.hpp"

@@ -8,7 +8,7 @@
 
 #include "core/src/renderer/svg/element/float_rounding.hpp"
 #include "core/src/renderer/svg/element/window_quad.hpp"
-#include "core/src/renderer/svg/uniforms.hpp"
+#include "core/src/renderer/svg/pipelines/uniforms.hpp"
 #include "core/src/svg/raster/fitting.hpp"
 
 namespace quillmere_core::renderer::svg::element {

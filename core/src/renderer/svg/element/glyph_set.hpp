@@ -14,7 +14,7 @@
 
 #include "core/src/metadata/drawing_units.hpp"
 #include "core/src/renderer/svg/element/element_renderer.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
 #include "platform/gpu/gpu.hpp"
 
 namespace quillmere_core::renderer::svg::element {

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "core/src/renderer/svg/element/element_renderer.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
-#include "core/src/renderer/svg/uniforms.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/uniforms.hpp"
 
 namespace quillmere_core::renderer::svg::element {
 

@@ -3,8 +3,8 @@
 // The quad of a rectangle of window pixels, as the glyphs and the badge draw it.
 // Pure function; any thread.
 
-#include "core/src/renderer/svg/pixel_size.hpp"
-#include "core/src/renderer/svg/vertex.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/pipelines/vertex.hpp"
 
 namespace quillmere_core::renderer::svg::element {
 

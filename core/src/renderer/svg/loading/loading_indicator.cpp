@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "core/src/log/log.hpp"
-#include "core/src/renderer/svg/quad.hpp"
-#include "core/src/renderer/svg/texel_rect.hpp"
-#include "core/src/renderer/svg/texture_binding.hpp"
+#include "core/src/renderer/svg/pipelines/quad.hpp"
+#include "core/src/renderer/svg/pipelines/texel_rect.hpp"
+#include "core/src/renderer/svg/pipelines/texture_binding.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/text/decimal_text.hpp"
 #include "embedded/loader_template_svg.hpp"

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "core/src/renderer/svg/frame_target.hpp"
-#include "core/src/renderer/svg/pixel_size.hpp"
-#include "core/src/renderer/svg/preparation.hpp"
+#include "core/src/renderer/svg/frame_target/frame_target.hpp"
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/preparation/preparation.hpp"
 
 namespace quillmere_core::renderer::svg {
 

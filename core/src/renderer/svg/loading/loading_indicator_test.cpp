@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/src/log/log.hpp"
-#include "core/src/renderer/svg/pipeline_set.hpp"
-#include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
+#include "core/src/renderer/svg/pipelines/readback.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 
 namespace quillmere_core::renderer::svg {

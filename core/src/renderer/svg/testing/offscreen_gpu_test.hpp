@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/src/renderer/svg/frame_target.hpp"
+#include "core/src/renderer/svg/frame_target/frame_target.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
 

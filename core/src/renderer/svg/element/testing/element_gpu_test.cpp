@@ -1,7 +1,7 @@
 #include "core/src/renderer/svg/element/testing/element_gpu_test.hpp"
 
-#include "core/src/renderer/svg/quad.hpp"
-#include "core/src/renderer/svg/readback.hpp"
+#include "core/src/renderer/svg/pipelines/quad.hpp"
+#include "core/src/renderer/svg/pipelines/readback.hpp"
 #include "core/src/svg/raster/fitting.hpp"
 
 namespace quillmere_core::renderer::svg::element::testing {

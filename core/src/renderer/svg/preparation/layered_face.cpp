@@ -1,0 +1,81 @@
+#include "core/src/renderer/svg/preparation/layered_face.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "core/src/log/log.hpp"
+#include "core/src/metadata/style_evaluation.hpp"
+#include "core/src/renderer/svg/preparation/layer_cut.hpp"
+#include "core/src/renderer/svg/preparation/style_values.hpp"
+#include "core/src/svg/layer_text_budget.hpp"
+#include "core/src/svg/layers.hpp"
+#include "core/src/svg/raster/fitting.hpp"
+#include "core/src/svg/raster/render_tree.hpp"
+#include "core/src/svg/recolor.hpp"
+
+namespace quillmere_core::renderer::svg {
+
+namespace {
+
+constexpr std::string_view log_target = "quillmere_core::renderer::svg::layers";
+constexpr float default_size_factor = 0.9f;
+
+// A size formula that gives NaN at every frame would otherwise count as a new
+// look at every frame and keep a style preparation running for ever.
+bool same_size_factor(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
+  const auto& metadata = state.metadata;
+  if (state.last_values && !metadata::style_follows_time(metadata)) return NoStyleChange{};
+
+  StyleValues values = evaluate_style_actions(metadata.actions, time);
+  const float size_factor = metadata::evaluate_size(metadata, time).value_or(default_size_factor);
+
+  std::optional<metadata::FadeDuration> fade;
+  if (state.last_values) {
+    if (same_size_factor(size_factor, state.last_size_factor) && values_equal(values, *state.last_values)) {
+      return NoStyleChange{};
+    }
+    fade = changed_values(metadata.actions, *state.last_values, values);
+  }
+  // Stored before recolouring: a look that fails to recolour is not tried again
+  // until a value or the size changes.
+  state.last_values = values;
+  state.last_size_factor = size_factor;
+
+  AppliedValues applied = apply_values(metadata.actions, values);
+  auto recolored = quillmere_core::svg::recolor_svg(state.svg, applied.targets);
+  if (!recolored) return std::move(recolored.error());
+
+  const CutLists lists = cut_lists(metadata.elements, applied.hidden);
+  auto layers = quillmere_core::svg::split_into_layers_within(
+      *recolored, lists.remove_ids, lists.remove_prefixes, lists.cut_points, quillmere_core::svg::max_layer_text_bytes);
+  if (!layers && layers.error().failure == quillmere_core::svg::CutFailure::TooLarge) {
+    return std::move(layers.error().message);  // a look too large to cut is refused, not drawn whole
+  }
+  if (!layers) {
+    log::warn(log_target, "Clock elements stay in the background: {}", layers.error().message);
+    layers.emplace();
+    layers->emplace_back(*recolored);
+    layers->resize(lists.cut_points.size() + 1);
+  }
+
+  return LayeredFace{std::move(*recolored), std::move(*layers), keep_dynamic_records(metadata.elements, applied.hidden),
+                     fade, size_factor};
+}
+
+PixelSize fit_canvas(const std::vector<std::optional<std::string>>& layers, PixelSize target) {
+  // Entry 0 is a text cut from a face the program has read, so it parses; should
+  // it not, the face is taken to fill the target, and its layer reports the
+  // failure when it is rasterised.
+  if (layers.empty() || !layers.front()) return target;
+  const auto tree = quillmere_core::svg::parse_svg_tree(*layers.front());
+  if (!tree) return target;
+  const auto drawing = tree->size();
+  const auto fitted = quillmere_core::svg::fit_size(drawing.width, drawing.height, target.width, target.height);
+  return {fitted.width, fitted.height};
+}
+
+}  // namespace quillmere_core::renderer::svg

@@ -1,0 +1,94 @@
+#include "core/src/renderer/svg/preparation/preparation_job.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/preparation/layered_face.hpp"
+#include "core/src/renderer/svg/preparation/preparation_log.hpp"
+#include "core/src/renderer/svg/preparation/worker_thread.hpp"
+#include "core/src/svg/raster/rasterize.hpp"
+
+namespace quillmere_core::renderer::svg {
+
+namespace {
+
+PixelSize preview_size_for(PixelSize target) {
+  return {std::max(target.width / 3, 1u), std::max(target.height / 3, 1u)};
+}
+
+// One turn of the job: false once it has ended, with the message it sends, if any.
+bool job_turn(PreparationJob& job, const std::atomic<bool>& cancelled, std::optional<PreparationResult>& message) {
+  if (cancelled.load(std::memory_order_relaxed)) {
+    log::debug(preparation_log_target, "{}", preparation_cancelled_text);
+    return false;
+  }
+  auto outcome = preparation_job_step(job);
+  if (auto* error = std::get_if<StepError>(&outcome)) {
+    message.emplace(std::move(error->message));
+    return false;
+  }
+  if (auto* finished = std::get_if<StepFinished<PreparedClock>>(&outcome)) {
+    message.emplace(std::move(finished->value));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const std::string& svg,
+                                                    const std::vector<std::optional<std::string>>& layers,
+                                                    const std::vector<metadata::ClockElement>& elements,
+                                                    PixelSize window_size, float size_factor) {
+  const PixelSize target = target_size_for(window_size, size_factor);
+  const PixelSize canvas = fit_canvas(layers, target);
+  log::debug(preparation_log_target, "Preparing the clock for {}x{}...", window_size.width, window_size.height);
+
+  auto job = std::make_unique<PreparationJob>();
+  job->layers = layers;
+  job->elements.svg = svg;
+  job->elements.element_queue.assign(elements.begin(), elements.end());
+  job->elements.window_size = window_size;
+  job->elements.target_size = target;
+  job->elements.canvas_size = canvas;
+  job->gpu = gpu;
+  job->preview_size = preview_size_for(target);
+  return job;
+}
+
+StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
+  if (job.layer_pixmaps.size() < job.layers.size()) {
+    const std::size_t index = job.layer_pixmaps.size();
+    const auto& text = job.layers[index];
+    if (!text) {
+      job.layer_pixmaps.emplace_back();
+      return StepContinue{};
+    }
+    auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height);
+    if (!map) throw WorkerStopped(fmt::format("layer {}: {}", index, map.error()));
+    job.layer_pixmaps.emplace_back(std::move(*map));
+    return StepContinue{};
+  }
+
+  auto outcome = prepare_step(job.elements, job.gpu);
+  if (auto* error = std::get_if<StepError>(&outcome)) return std::move(*error);
+  if (std::holds_alternative<StepContinue>(outcome)) return StepContinue{};
+  auto& renderers = std::get<StepFinished<ElementRenderers>>(outcome).value;
+  return StepFinished<PreparedClock>{
+      PreparedClock{std::exchange(job.layer_pixmaps, {}), std::move(renderers), job.elements.canvas_size, {}}};
+}
+
+void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
+                         std::shared_ptr<std::atomic<bool>> cancelled) {
+  std::optional<PreparationResult> message;
+  while (run_in_section([&] { return job_turn(*job, *cancelled, message); }).value_or(false)) {}
+  WorkerSection section;
+  job.reset();
+  cancelled.reset();
+  if (message) sender.send(std::move(*message));  // a receiver that is gone drops it silently
+}
+
+}  // namespace quillmere_core::renderer::svg

@@ -1,0 +1,44 @@
+#pragma once
+
+// The whole state of one preparation job and its steps: every background layer
+// at the preview size (a third of the target), then the element phase at the
+// full target size.
+//
+// Made on the main thread by `new_preparation_job`, then owned by its worker
+// (`spawn_preparation`), which alone touches it; see preparation.hpp for the
+// life of a job. Not offered: a job is never shared or run twice.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/renderer/svg/preparation/element_phase.hpp"
+#include "core/src/renderer/svg/preparation/one_message_channel.hpp"
+#include "core/src/renderer/svg/preparation/preparation.hpp"
+#include "core/src/renderer/svg/preparation/step_outcome.hpp"
+
+namespace quillmere_core::renderer::svg {
+
+struct PreparationJob {
+  std::vector<std::optional<std::string>> layers;  // layer texts, index 0 under every element
+  LayerPixmaps layer_pixmaps;                      // one per layer done so far
+  ElementPhase elements;                           // the face text, queues, tree, sizes, glyph caches
+  GpuShared gpu;
+  PixelSize preview_size;  // the size of this job's background layers
+};
+
+// One layer, or one step of the element phase; `Finished` carries the layers
+// (moved out of the job), the renderers and the canvas size. A layer that does
+// not rasterise stops the worker (WorkerStopped).
+StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job);
+
+// The thread body: steps until the end, reading the flag before each one; sends
+// the error or the prepared clock, or nothing when cancelled or stopped. The job
+// is released before the message goes out or the channel closes.
+void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
+                         std::shared_ptr<std::atomic<bool>> cancelled);
+
+}  // namespace quillmere_core::renderer::svg

@@ -1,0 +1,175 @@
+// The preparation jobs' machinery on lavapipe with the validation layers on:
+// sizes, layer steps, cancelling, failures and the jobs without a flag.
+
+#include "core/src/renderer/svg/preparation/preparation.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/preparation/await_message.hpp"
+#include "core/src/renderer/svg/preparation/background_jobs.hpp"
+#include "core/src/renderer/svg/preparation/element_phase.hpp"
+#include "core/src/renderer/svg/preparation/preparation_gpu_test.hpp"
+#include "core/src/renderer/svg/preparation/preparation_job.hpp"
+
+namespace quillmere_core::renderer::svg {
+namespace {
+
+// A 100 x 100 drawing filled with one opaque colour.
+std::string square(std::string_view color) {
+  return std::string(R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)~") +
+         R"~(<rect width="100" height="100" fill=")~" + std::string(color) + R"~("/></svg>)~";
+}
+
+const std::string broken_svg = "<svg><rect";
+
+class PreparationTest : public testing::PreparationGpuTest {
+ protected:
+  std::unique_ptr<PreparationJob> job_for(std::vector<std::optional<std::string>> layers, PixelSize window,
+                                          float size_factor = 1.0f) {
+    return new_preparation_job(shared(), layers.empty() || !layers[0] ? broken_svg : *layers[0], layers, {}, window,
+                               size_factor);
+  }
+};
+
+TEST_F(PreparationTest, SizesFollowTheWindowAndTheSizeFactor) {
+  struct Case {
+    PixelSize window;
+    float factor;
+    PixelSize target, canvas, preview;
+  };
+  // The canvas is the square drawing fitted into the target.
+  const Case cases[] = {
+      {{1920, 1080}, 0.9f, {1728, 972}, {972, 972}, {576, 324}},
+      {{0, 0}, 0.9f, {1, 1}, {1, 1}, {1, 1}},
+      {{2, 2}, 0.9f, {2, 2}, {2, 2}, {1, 1}},  // 1.8 rounds to 2
+      {{5, 7}, 0.5f, {3, 4}, {3, 3}, {1, 1}},  // 2.5 rounds away from zero
+  };
+  for (const Case& c : cases) {
+    log::LogCapture capture;
+    auto job = job_for({square("#ff0000")}, c.window, c.factor);
+    EXPECT_EQ(job->elements.window_size, c.window);
+    EXPECT_EQ(job->elements.target_size, c.target) << c.window.width;
+    EXPECT_EQ(job->elements.canvas_size, c.canvas) << c.window.width;
+    EXPECT_EQ(job->preview_size, c.preview) << c.window.width;
+    EXPECT_TRUE(testing::preparation_logged(
+        capture, log::Level::Debug, fmt::format("Preparing the clock for {}x{}...", c.window.width, c.window.height)));
+  }
+}
+
+TEST_F(PreparationTest, TargetSizeSaturatesAndNeverFallsBelowOne) {
+  EXPECT_EQ(target_size_for({4000000000u, 100}, 1.0f), (PixelSize{4000000000u, 100}));
+  EXPECT_EQ(target_size_for({100, 100}, -1.0f), (PixelSize{1, 1}));
+  EXPECT_EQ(target_size_for({100, 100}, std::nanf("")), (PixelSize{1, 1}));
+  EXPECT_EQ(target_size_for({4000000000u, 1}, 2.0f), (PixelSize{4294967295u, 2}));
+}
+
+TEST_F(PreparationTest, EachLayerIsOneStepAtThePreviewSizeAndAnAbsentLayerStaysAbsent) {
+  auto job = job_for({square("#ff0000"), std::nullopt, square("#0000ff")}, {300, 600});
+  ASSERT_EQ(job->preview_size, (PixelSize{100, 200}));
+  for (int step = 0; step < 3; ++step) {
+    EXPECT_TRUE(std::holds_alternative<StepContinue>(preparation_job_step(*job))) << step;
+  }
+  ASSERT_EQ(job->layer_pixmaps.size(), 3u);
+  ASSERT_TRUE(job->layer_pixmaps[0] && job->layer_pixmaps[2]);
+  EXPECT_FALSE(job->layer_pixmaps[1]);
+  for (int index : {0, 2}) {
+    const auto& map = *job->layer_pixmaps[index];
+    EXPECT_EQ(map.width, 100u);  // the square drawing fitted into 100 x 200
+    EXPECT_EQ(map.height, 100u);
+  }
+  const std::uint8_t* red = job->layer_pixmaps[0]->pixel(50, 50);
+  EXPECT_EQ((std::vector<int>{red[0], red[1], red[2], red[3]}), (std::vector<int>{255, 0, 0, 255}));
+  const std::uint8_t* blue = job->layer_pixmaps[2]->pixel(50, 50);
+  EXPECT_EQ((std::vector<int>{blue[0], blue[1], blue[2], blue[3]}), (std::vector<int>{0, 0, 255, 255}));
+}
+
+TEST_F(PreparationTest, JobCancelledBeforeItsFirstStepSendsNothingAndDrawsNothing) {
+  log::LogCapture capture;
+  auto [sender, receiver] = make_one_message_channel<PreparationResult>();
+  // A layer that would stop the worker if it were drawn.
+  run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), std::make_shared<std::atomic<bool>>(true));
+  EXPECT_EQ(receiver.try_receive().error(), NoMessage::Closed);
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
+  EXPECT_FALSE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped"));
+}
+
+TEST_F(PreparationTest, DroppingOrReplacingAHandleSetsItsFlag) {
+  auto first_flag = std::make_shared<std::atomic<bool>>(false);
+  auto second_flag = std::make_shared<std::atomic<bool>>(false);
+  {
+    PreparationHandle handle(make_one_message_channel<PreparationResult>().second, first_flag);
+    PreparationHandle moved = std::move(handle);  // the moved-from handle has nothing left to cancel
+    EXPECT_FALSE(first_flag->load());
+    moved = PreparationHandle(make_one_message_channel<PreparationResult>().second, second_flag);
+    EXPECT_TRUE(first_flag->load());
+    EXPECT_FALSE(second_flag->load());
+  }
+  EXPECT_TRUE(second_flag->load());
+}
+
+TEST_F(PreparationTest, LayerThatDoesNotRasteriseStopsTheWorkerWithoutAMessage) {
+  log::LogCapture capture;
+  PreparationHandle handle = spawn_preparation(job_for({square("#ff0000"), broken_svg}, {300, 300}));
+  EXPECT_EQ(await_message(handle.receiver()).error(), NoMessage::Closed);
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped: layer 1: "));
+}
+
+TEST_F(PreparationTest, CancelCallbackThatAnswersTrueAtOnceStopsBeforeTheParse) {
+  int asked = 0;
+  auto renderers = prepare_elements_blocking(shared(), broken_svg, {}, {300, 300}, {270, 270}, {270, 270}, [&] {
+    ++asked;
+    return true;
+  });
+  ASSERT_FALSE(renderers);
+  EXPECT_EQ(renderers.error(), "Preparation cancelled");  // not the parse's error
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(PreparationTest, FaceThatDoesNotParseEndsTheElementPhaseWithTheParseError) {
+  auto renderers =
+      prepare_elements_blocking(shared(), broken_svg, {}, {300, 300}, {270, 270}, {270, 270}, [] { return false; });
+  ASSERT_FALSE(renderers);
+  EXPECT_THAT(renderers.error(), ::testing::StartsWith("Failed to parse SVG: "));
+}
+
+TEST_F(PreparationTest, JobWhoseFaceDoesNotParseSendsTheParseError) {
+  auto job = new_preparation_job(shared(), broken_svg, {square("#ff0000")}, {}, {300, 300}, 0.9f);
+  PreparationHandle handle = spawn_preparation(std::move(job));
+  auto message = await_message(handle.receiver());
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(std::holds_alternative<std::string>(*message));
+  EXPECT_THAT(std::get<std::string>(*message), ::testing::StartsWith("Failed to parse SVG: "));
+}
+
+TEST_F(PreparationTest, FullSizeBackgroundSendsEveryLayerAtTheGivenSize) {
+  auto receiver = spawn_full_size_background({square("#00ff00"), std::nullopt}, {250, 400});
+  auto maps = await_message(receiver);
+  ASSERT_TRUE(maps);
+  ASSERT_EQ(maps->size(), 2u);
+  ASSERT_TRUE((*maps)[0]);
+  EXPECT_EQ((*maps)[0]->width, 250u);
+  EXPECT_EQ((*maps)[0]->height, 250u);
+  EXPECT_EQ((*maps)[0]->pixel(10, 10)[1], 255);
+  EXPECT_FALSE((*maps)[1]);
+}
+
+TEST_F(PreparationTest, FullSizeBackgroundWithALayerThatDoesNotRasteriseClosesItsChannel) {
+  auto receiver = spawn_full_size_background({square("#00ff00"), broken_svg}, {250, 250});
+  EXPECT_EQ(await_message(receiver).error(), NoMessage::Closed);
+}
+
+TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
+  LayeredFace face{square("#00ff00"), {broken_svg}, {}, std::nullopt, 0.9f};
+  auto receiver = spawn_style_preparation(std::move(face), {300, 300}, 0.9f, shared());
+  EXPECT_EQ(await_message(receiver).error(), NoMessage::Closed);
+}
+
+}  // namespace
+}  // namespace quillmere_core::renderer::svg

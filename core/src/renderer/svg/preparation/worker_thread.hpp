@@ -1,0 +1,86 @@
+#pragma once
+
+// How preparation workers run: each on a detached thread of the thread
+// facility's defaults, never joined, with only what its body owns. A failure
+// the job has no message for (a layer that does not rasterise, memory running
+// out) stops the worker: it is logged, and the body's channel closes without a
+// message as the body's objects are released.
+//
+// The process may end while workers run. Ending runs the libraries' exit-time
+// teardown (the GPU driver's compiler, the XML parser's globals) on the ending
+// thread, and a worker inside one of those libraries at that moment would
+// crash the process. So a worker does each unit of its work (one step, one
+// layer, the release of what it holds) inside a `WorkerSection`: the process's
+// end waits for the sections in progress (one unit of work, a few seconds at
+// the very most), and a worker that comes to its next section after the end
+// has begun stops there for good, touching nothing.
+//
+// Any thread may start a worker; the body runs on the new thread alone.
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "core/src/log/log.hpp"
+#include "core/src/renderer/svg/preparation/preparation_log.hpp"
+
+namespace quillmere_core::renderer::svg {
+
+// Thrown inside a job to stop its worker without a message.
+class WorkerStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One unit of a worker's work. Sections do not nest.
+class WorkerSection {
+ public:
+  WorkerSection();  // never returns once the process has begun to end
+  ~WorkerSection();
+  WorkerSection(const WorkerSection&) = delete;
+  WorkerSection& operator=(const WorkerSection&) = delete;
+};
+
+// Makes the process's end wait for the sections in progress; called as each
+// worker starts, so that the wait comes before the teardown of every library
+// loaded so far (one exit handler of a few bytes per worker).
+void hold_process_end_for_workers();
+
+// The work's result, or none when it threw (logged).
+template <class Work>
+auto run_guarded(Work&& work) -> std::optional<std::invoke_result_t<Work>> {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::exception& failure) {
+    log::error(preparation_log_target, "Preparation stopped: {}", failure.what());
+  } catch (...) {
+    log::error(preparation_log_target, "Preparation stopped: unknown failure");
+  }
+  return std::nullopt;
+}
+
+// run_guarded inside a section.
+template <class Work>
+auto run_in_section(Work&& work) -> std::optional<std::invoke_result_t<Work>> {
+  WorkerSection section;
+  return run_guarded(std::forward<Work>(work));
+}
+
+// Starts `body` on a new detached thread. When no thread can be started, the
+// body (with its channel's sending end) is released here, so the channel closes.
+template <class Body>
+void start_detached_worker(Body body) {
+  hold_process_end_for_workers();
+  try {
+    std::thread([body = std::move(body)]() mutable { std::move(body)(); }).detach();
+  } catch (const std::system_error& failure) {
+    log::error(preparation_log_target, "No thread for a preparation: {}", failure.what());
+  }
+}
+
+}  // namespace quillmere_core::renderer::svg
