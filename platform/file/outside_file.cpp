@@ -14,13 +14,16 @@ namespace {
 
 #ifdef _WIN32
 // Windows' open() meets no pipes or terminals behind a path and cannot block on
-// one; its name for a descriptor that child processes do not inherit differs.
+// one; its name for a descriptor that child processes do not inherit differs, and
+// a file read whole is read as it is, without turning line ends.
 constexpr int open_flags = _O_NOINHERIT;
+constexpr int read_flags = _O_BINARY;
 #else
 // A named pipe opened for reading waits for a writer, and one opened for writing
 // for a reader, unless opening does not block; a terminal must not become the
 // controlling one.
 constexpr int open_flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr int read_flags = 0;
 #endif
 
 FileError system_error(int error) { return {FileError::Kind::System, error, std::strerror(error)}; }
@@ -82,7 +85,7 @@ FileError open_error(const std::string& path, int error) {
 }  // namespace
 
 std::expected<std::string, FileError> read_outside_file(const std::string& path, std::uint64_t max_bytes) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | open_flags));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | open_flags | read_flags));
   if (fd.get() < 0) return std::unexpected(open_error(path, errno));
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error(errno));
