@@ -10,7 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "testing/eventually.hpp"
 
 extern char** environ;
 
@@ -84,11 +85,7 @@ ProgramRun::~ProgramRun() {
 }
 
 std::optional<int> ProgramRun::wait(std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (running()) {
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (!eventually([this] { return !running(); }, limit)) return std::nullopt;
   return exit_code_;
 }
 

@@ -8,14 +8,18 @@
 
 #include <functional>
 #include <stdexcept>
-#include <thread>
+
+#include "testing/eventually.hpp"
 
 namespace quillmere_testing {
 
 namespace {
 
-// A window that goes away while we look at it must not end the test.
+// A window that goes away while we look at it must not end the test. The handler
+// is the process's: the one before the first session comes back after the last.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int live_sessions = 0;
+XErrorHandler handler_before_sessions = nullptr;
 
 std::string window_title(Display* display, ::Window window) {
   XTextProperty property{};
@@ -58,10 +62,13 @@ std::optional<MappedWindow> search(Display* display, ::Window window, const std:
 XSession::XSession(const std::string& display) {
   display_ = XOpenDisplay(display.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open display " + display);
-  XSetErrorHandler(ignore_x_error);
+  if (live_sessions++ == 0) handler_before_sessions = XSetErrorHandler(ignore_x_error);
 }
 
-XSession::~XSession() { XCloseDisplay(display_); }
+XSession::~XSession() {
+  XCloseDisplay(display_);
+  if (--live_sessions == 0) XSetErrorHandler(handler_before_sessions);
+}
 
 std::optional<MappedWindow> XSession::find_window(const std::string& title) {
   XSync(display_, False);
@@ -69,12 +76,9 @@ std::optional<MappedWindow> XSession::find_window(const std::string& title) {
 }
 
 std::optional<MappedWindow> XSession::wait_for_window(const std::string& title, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (auto window = find_window(title)) return window;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
+  std::optional<MappedWindow> window;
+  eventually([&] { return (window = find_window(title)).has_value(); }, limit);
+  return window;
 }
 
 Screenshot XSession::screenshot() {

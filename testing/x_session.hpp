@@ -2,7 +2,9 @@
 // For the program's end-to-end tests: a client of the test's X server that finds
 // the program's windows, takes screenshots, types keys (XTest) and makes the
 // parent window of a preview. (Kept apart so that X11's macros stay out of the
-// tests.) One test thread; not copyable.
+// tests.) While it lives, X errors of the process are ignored: a window that goes
+// while the session looks at it must not end the test. One test thread; not
+// copyable.
 
 #include <chrono>
 #include <cstdint>

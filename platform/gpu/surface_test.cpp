@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -10,50 +8,26 @@
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/testing/host_allocations.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/sdl_window.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace quillmere_platform::gpu {
 namespace {
 
+using quillmere_testing::keep_screenshot;
+using quillmere_testing::screen_shows;
+using quillmere_testing::Screenshot;
 using quillmere_testing::SdlWindow;
-using quillmere_testing::Xvfb;
 using test_support::MessageLog;
 
-// The colour of one pixel of the X server's screen, by ImageMagick's import.
-std::array<int, 3> screen_pixel(const std::string& display, const std::string& png, int x, int y) {
-  std::string shot = "import -display " + display + " -window root " + png;
-  if (std::system(shot.c_str()) != 0) return {-1, -1, -1};
-  std::string read = "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:-";
-  std::array<int, 3> rgb{-1, -1, -1};
-  if (FILE* pipe = popen(read.c_str(), "r")) {
-    unsigned char bytes[3];
-    if (std::fread(bytes, 1, 3, pipe) == 3) rgb = {bytes[0], bytes[1], bytes[2]};
-    pclose(pipe);
-  }
-  return rgb;
-}
-
-// The pixel once the X server shows `expected` there, or what it showed last: the
-// presented image reaches the server a moment after present returns.
-std::array<int, 3> screen_pixel_awaiting(const std::string& display, const std::string& png, int x, int y,
-                                         std::array<int, 3> expected) {
-  std::array<int, 3> seen{};
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    seen = screen_pixel(display, png, x, y);
-    if (seen == expected) break;
-    usleep(100'000);
-  }
-  return seen;
-}
-
-class GpuWindow : public ::testing::Test {
+class GpuWindow : public quillmere_testing::XServerTest {
  protected:
+  GpuWindow() : XServerTest(320, 240) {}
   void SetUp() override {
-    auto server = Xvfb::start(320, 240);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb.emplace(std::move(*server));
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    setenv("DISPLAY", display().c_str(), 1);
     auto opened = SdlWindow::open(200, 150);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window.emplace(std::move(*opened));
@@ -88,7 +62,6 @@ class GpuWindow : public ::testing::Test {
   }
 
   std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
-  std::optional<Xvfb> xvfb;
   std::optional<SdlWindow> window;
   XlibWindowHandle handle;
   Instance instance;
@@ -153,11 +126,11 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   }
   surface.configure(device, configuration);
 
-  std::string png = ::testing::TempDir() + "quillmere_gpu_window_" + std::to_string(getpid());
-  std::string first = png + "_first.png", second = png + "_resized.png";
   clear_and_present({0.2, 0.4, 0.6, 1.0});
-  EXPECT_EQ(screen_pixel_awaiting(xvfb->display(), first, 100, 75, {51, 102, 153}), (std::array<int, 3>{51, 102, 153}));
-  EXPECT_EQ(screen_pixel(xvfb->display(), first, 250, 200), (std::array<int, 3>{0, 0, 0}));  // outside the window
+  EXPECT_TRUE(screen_shows(x(), 100, 75, {51, 102, 153}, "first"));
+  const Screenshot shot = x().screenshot();
+  EXPECT_EQ(shot.rgb(250, 200), (std::array<int, 3>{0, 0, 0}))
+      << "outside the window" << keep_screenshot(shot, "first");
 
   // A resize configures the surface again; the next frame has the new size.
   window->resize(120, 90);
@@ -165,11 +138,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.height = 90;
   surface.configure(device, configuration);
   clear_and_present({1.0, 0.0, 0.0, 1.0});
-  EXPECT_EQ(screen_pixel_awaiting(xvfb->display(), second, 60, 45, {255, 0, 0}), (std::array<int, 3>{255, 0, 0}));
-  if (!std::getenv("QUILLMERE_KEEP_SCREENSHOT")) {
-    std::remove(first.c_str());
-    std::remove(second.c_str());
-  }
+  EXPECT_TRUE(screen_shows(x(), 60, 45, {255, 0, 0}, "resized"));
 }
 
 // Frames acquired, drawn and presented again and again: after a warm-up, a

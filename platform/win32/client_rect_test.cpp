@@ -6,21 +6,20 @@
 #include <cstdint>
 
 #include "platform/win32/client_rect.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace {
 
 using quillmere_platform::win32::ClientRect;
 using quillmere_platform::win32::get_client_rect;
-using quillmere_testing::Xvfb;
 
-class ClientRectOfAnXWindow : public ::testing::Test {
+class ClientRectOfAnXWindow : public quillmere_testing::XServerTest {
  protected:
+  ClientRectOfAnXWindow() : XServerTest(800, 600) {}
   void SetUp() override {
-    auto server = Xvfb::start();
-    ASSERT_TRUE(server.has_value()) << server.error();
-    server_.emplace(std::move(*server));
-    ::setenv("DISPLAY", server_->display().c_str(), 1);
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    ::setenv("DISPLAY", display().c_str(), 1);
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
   }
@@ -34,7 +33,6 @@ class ClientRectOfAnXWindow : public ::testing::Test {
     return window;
   }
 
-  std::optional<Xvfb> server_;
   Display* display_ = nullptr;
 };
 

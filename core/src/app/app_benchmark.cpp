@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_session.hpp"
@@ -59,12 +60,14 @@ struct Display {
 };
 
 bool wait_for_log(ProgramRun& run, std::string_view line) {
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (run.standard_error().find(line) == std::string::npos) {
-    if (!run.running() || std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  bool logged = false;
+  quillmere_testing::eventually(
+      [&] {
+        logged = run.standard_error().find(line) != std::string::npos;
+        return logged || !run.running();
+      },
+      60s);
+  return logged;
 }
 
 enum class When { WhilePreparing, Idle, IdleHandsOnly };
@@ -105,6 +108,7 @@ void input_to_exit(benchmark::State& state, When when) {
     auto start = std::chrono::steady_clock::now();
     auto wall_start = std::chrono::system_clock::now();
     display.x.type_key("a");
+    // A fine poll of its own, not eventually's: the measured time ends here.
     while (run.running()) std::this_thread::sleep_for(100us);
     auto ended = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(ended - start).count());
@@ -165,11 +169,11 @@ void idle_hands_only(benchmark::State& state) {
       state.SkipWithError("the clock did not get ready");
       return;
     }
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s);  // past the frame that follows the background's arrival
     pid_t pid = clock_pid();
     auto cpu_before = cpu_time(pid);
     auto before = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(10s);
+    std::this_thread::sleep_for(10s);  // the span measured
     auto cpu_after = cpu_time(pid);
     auto after = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(after - before).count());

@@ -7,41 +7,38 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <thread>
 #include <tuple>
 
 #include "core/src/app/testing/map_watch.hpp"
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/xdotool.hpp"
 
 namespace quillmere_core::app {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::ProgramRun;
+using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
 
 constexpr auto limit = std::chrono::seconds(30);
 
-class ClockWindow : public ::testing::Test {
+class ClockWindow : public quillmere_testing::XServerTest {
  protected:
-  void SetUp() override {
-    auto server = Xvfb::start(1024, 768);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb_.emplace(std::move(*server));
-    x_.emplace(xvfb_->display());
-  }
-
+  ClockWindow() : XServerTest(1024, 768) {}
   enum class Gpu { Unavailable, Lavapipe, LavapipeWithoutLayers };
 
   std::map<std::string, std::string> environment(Gpu gpu) const {
     std::map<std::string, std::string> variables{
-        {"DISPLAY", xvfb_->display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}};
+        {"DISPLAY", display()}, {"QUILLMERE_LOG", "info"}, {"QUILLMERE_LOG_STYLE", "never"}};
     if (gpu == Gpu::Unavailable) {
       // No Vulkan driver at all: the View falls back to the message page.
       variables["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
@@ -62,17 +59,15 @@ class ClockWindow : public ::testing::Test {
   // Real input through the X server's test extension; one xdotool run per call
   // carries its commands in order.
   void xdotool(const std::vector<std::string>& commands) {
-    fs::path folder = folder_ / ("xdotool" + std::to_string(runs_++));
-    fs::create_directories(folder);
-    auto run = ProgramRun::start("/usr/bin/xdotool", commands, folder, {{"DISPLAY", xvfb_->display()}});
-    ASSERT_EQ(run.wait(limit), 0) << run.standard_error();
+    const auto done = quillmere_testing::xdotool(display(), commands, folder_ / ("xdotool" + std::to_string(runs_++)));
+    ASSERT_TRUE(done) << done.error();
   }
 
   // Waits for the clock window to be visible; it is shown only once a frame has
   // been drawn, and the log line of that frame is written before the window is
   // asked to show.
   void wait_until_shown(ProgramRun& run, std::string_view first_frame_line = "First frame rendered") {
-    auto window = x_->wait_for_window("Quillmere", limit);
+    auto window = x().wait_for_window("Quillmere", limit);
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_NE(run.standard_error().find(first_frame_line), std::string::npos) << run.standard_error();
   }
@@ -90,8 +85,6 @@ class ClockWindow : public ::testing::Test {
     return reasons;
   }
 
-  std::optional<Xvfb> xvfb_;
-  std::optional<XSession> x_;
   TemporaryFolder folder_;
   int runs_ = 0;
 };
@@ -104,7 +97,7 @@ TEST_F(ClockWindow, FullScreenEndsOnAMoveOfMoreThanTenPixelsFromTheFirstCursorEv
   {
     auto run = start_clock({"--fullscreen", "--builtin"});
     wait_until_shown(run);
-    auto window = x_->find_window("Quillmere");
+    auto window = x().find_window("Quillmere");
     ASSERT_TRUE(window.has_value());
     EXPECT_EQ(std::tie(window->x, window->y, window->width, window->height), std::tuple(0, 0, 1024u, 768u));
     // Exactly 10 pixels away (6 right, 8 down) and back: the key that follows
@@ -152,15 +145,15 @@ TEST_F(ClockWindow, AKeyAlreadyHeldWhenTheWindowAppearsDoesNotEndTheRun) {
 }
 
 TEST_F(ClockWindow, ThePreviewIgnoresInputAndEndsWhenItsParentIsDestroyed) {
-  auto parent = x_->create_window(320, 240);
+  auto parent = x().create_window(320, 240);
   auto run = start_clock({"--preview", std::to_string(parent), "320", "240", "--builtin"});
   wait_until_shown(run);
-  auto child = x_->find_window("Quillmere");
+  auto child = x().find_window("Quillmere");
   ASSERT_TRUE(child.has_value());
   EXPECT_EQ(child->width, 320u);
   EXPECT_EQ(child->height, 240u);
   xdotool({"mousemove", "100", "100", "key", "a", "mousemove", "300", "200", "click", "1", "click", "4"});
-  x_->destroy_window(parent);
+  x().destroy_window(parent);
   EXPECT_EQ(exit_reasons(run), Reasons{"Window closed"});
 }
 
@@ -170,7 +163,7 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   EXPECT_NE(run.standard_error().find("ERROR quillmere_core::view] No GPU, showing a message instead of the clock: "),
             std::string::npos);
   // The page is drawn again at the next tick after the window has appeared.
-  auto lit = [](const quillmere_testing::Screenshot& map, std::uint32_t top, std::uint32_t bottom) {
+  auto lit = [](const Screenshot& map, std::uint32_t top, std::uint32_t bottom) {
     std::uint8_t brightest = 0;
     for (std::uint32_t y = top; y < bottom; ++y) {
       for (std::uint32_t x = 0; x < map.width; ++x)
@@ -180,17 +173,18 @@ TEST_F(ClockWindow, WithoutAGpuTheWindowShowsTheMessagePage) {
   };
   // On 1024 × 768: the logo from (435.2, 230.4) to (588.8, 384), the title's
   // baseline at about 438, the lines' at about 483 and 509.
-  quillmere_testing::Screenshot screen;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    screen = x_->screenshot();
-  } while (lit(screen, 400, 440) == 0 && std::chrono::steady_clock::now() < end);
-  EXPECT_TRUE(quillmere_testing::save_png(screen, folder_ / "message_page.png"));
-  EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo";
-  EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo";
-  EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title";
-  EXPECT_EQ(lit(screen, 470, 512), 0xa0) << "the lines";
-  EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines";
+  Screenshot screen;
+  eventually(
+      [&] {
+        screen = x().screenshot();
+        return lit(screen, 400, 440) != 0;
+      },
+      limit);
+  EXPECT_EQ(lit(screen, 0, 228), 0) << "black above the logo" << keep_screenshot(screen, "message_page");
+  EXPECT_GT(lit(screen, 232, 384), 0x40) << "the logo" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 400, 440), 0xe0) << "the title" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 470, 512), 0xa0) << "the lines" << keep_screenshot(screen, "message_page");
+  EXPECT_EQ(lit(screen, 520, 768), 0) << "black below the lines" << keep_screenshot(screen, "message_page");
   xdotool({"key", "Escape"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
 }
@@ -199,11 +193,9 @@ TEST_F(ClockWindow, WithAGpuTheWindowAppearsAfterTheFirstLoadingFrameAndAKeyEnds
   auto run = start_clock({"--fullscreen", "--builtin"}, Gpu::Lavapipe);
   wait_until_shown(run, "Loading indicator frame presented");
   // Once every preparation has arrived no worker is left (see the next test).
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (run.standard_error().find("Full size background ready") == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-  }
+  EXPECT_TRUE(
+      eventually([&] { return run.standard_error().find("Full size background ready") != std::string::npos; }, limit))
+      << run.standard_error();
   xdotool({"key", "Return"});
   EXPECT_EQ(exit_reasons(run), Reasons{"key pressed"});
   EXPECT_NE(run.standard_error().find("First frame rendered"), std::string::npos);
@@ -235,7 +227,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
       {missing.string(), "Renderer creation failed: Failed to load SVG: No such file or directory"},
   };
   for (const auto& c : cases) {
-    app::test_support::MapWatch watch(xvfb_->display());
+    app::test_support::MapWatch watch(display());
     auto run = start_clock({"--fullscreen", c.face});
     EXPECT_EQ(exit_reasons(run), Reasons{});
     EXPECT_NE(run.standard_error().find("ERROR quillmere_core::app] " + c.error), std::string::npos)
@@ -245,7 +237,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
 }
 
 TEST_F(ClockWindow, AWindowTheSystemRefusesEndsTheRunWithItsErrorLine) {
-  app::test_support::MapWatch watch(xvfb_->display());
+  app::test_support::MapWatch watch(display());
   // No window has this handle: the child window cannot be placed in it.
   auto run = start_clock({"--preview", "123456789", "320", "240", "--builtin"});
   EXPECT_EQ(exit_reasons(run), Reasons{});

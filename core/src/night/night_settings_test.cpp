@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 
 namespace quillmere_core::night {
 namespace {
 
+using log::test_support::log_line;
 using settings::HourFormat;
 using settings::Settings;
 using settings::SettingValue;
+using ::testing::ElementsAre;
 
 Settings with(std::initializer_list<std::pair<const char*, SettingValue>> entries) {
   Settings result;
@@ -43,10 +46,9 @@ TEST(ReadNightSettings, ReadsTheModeTextsExactly) {
         << settings::debug_setting_value(c.value);
     auto lines = capture.lines();
     if (c.warns) {
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].level, log::Level::Warn);
-      EXPECT_EQ(lines[0].target, "quillmere_core::night");
-      EXPECT_EQ(lines[0].message, "Night mode " + *c.value.as_choice() + " is unknown, the clock does not dim");
+      EXPECT_THAT(lines,
+                  ElementsAre(log_line(log::Level::Warn, "quillmere_core::night",
+                                       "Night mode " + *c.value.as_choice() + " is unknown, the clock does not dim")));
     } else {
       EXPECT_TRUE(lines.empty()) << settings::debug_setting_value(c.value);
     }

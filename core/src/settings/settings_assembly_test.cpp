@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 
 namespace {
 
 using namespace quillmere_core::settings;
 namespace log = quillmere_core::log;
+using log::test_support::log_line;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 // The built-in face's table.
 const std::vector<SettingDef>& frostvale_table() {
@@ -130,8 +134,8 @@ TEST(ResolveAutoHourFormat, NeverLeavesAuto) {
   const auto format = get_hour_format(settings, "hours");
   ASSERT_TRUE(format.has_value());
   EXPECT_NE(*format, HourFormat::Auto);
-  ASSERT_EQ(capture.lines().size(), 1u);
-  EXPECT_EQ(capture.lines()[0].target, "quillmere_core::settings::system");
+  EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Info, "quillmere_core::settings::system",
+                                                    StartsWith("System time format: "))));
 }
 
 }  // namespace

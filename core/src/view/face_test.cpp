@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 
 namespace quillmere_core::view {
 namespace {
+
+using log::test_support::log_line;
+using ::testing::ElementsAre;
 
 TEST(DetectFaceKind, RecognisesEndingsWhateverTheirCase) {
   struct Case {
@@ -38,10 +42,8 @@ TEST(OpenFace, KeepsThePathAndLogsTheKind) {
   ASSERT_TRUE(face.has_value());
   EXPECT_EQ(face->kind, FaceKind::Swf);
   EXPECT_EQ(std::get<FileSource>(face->source).path, "faces/Old.SWF");
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].target, "quillmere_core::view");
-  EXPECT_EQ(lines[0].message, "Detected format: SWF Flash Animation");
+  EXPECT_THAT(capture.lines(),
+              ElementsAre(log_line(log::Level::Info, "quillmere_core::view", "Detected format: SWF Flash Animation")));
 
   EXPECT_EQ(open_face("face.png").error(), "Unsupported file format: face.png. Supported: .svg, .swf, .json");
 }

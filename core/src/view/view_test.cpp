@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/view/next_tick.hpp"
 
 namespace quillmere_core::view {
 namespace {
 
 using namespace std::chrono_literals;
+using log::test_support::log_line;
 using settings::SettingValue;
+using ::testing::ElementsAre;
 
 // A clock run's time, set by the test.
 struct FakeClocks {
@@ -244,11 +247,8 @@ TEST(RenderView, AFailedPreparationIsLoggedAndFails) {
   EXPECT_EQ(result.error(), "Renderer preparation panicked");
   EXPECT_EQ(view.pending, nullptr);
   EXPECT_EQ(view.renderer, nullptr);
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::Error);
-  EXPECT_EQ(lines[0].target, "quillmere_core::view");
-  EXPECT_EQ(lines[0].message, "Renderer preparation failed: Renderer preparation panicked");
+  EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Error, "quillmere_core::view",
+                                                    "Renderer preparation failed: Renderer preparation panicked")));
 }
 
 TEST(CreateRendererBlocking, RefusesFacesItCannotDrawAndUnreadableFiles) {

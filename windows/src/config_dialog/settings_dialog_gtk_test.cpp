@@ -7,20 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
+#include "testing/temporary_folder.hpp"
+#include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/xdotool.hpp"
 
 // Last: Xlib's macros (None, Bool, ...) would break the headers above.
 #include <X11/Xatom.h>
@@ -30,23 +30,15 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
+using quillmere_testing::Screenshot;
+using quillmere_testing::TemporaryFolder;
 
 // Long enough for anything that must happen on a loaded machine.
 constexpr auto patience = 60s;
-
-// Whether the condition holds within the patience.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // Puts resources on the screen as xrdb would (Xft.dpi and the like), for the
 // programs that start afterwards.
@@ -58,27 +50,18 @@ void set_screen_resources(const std::string& display_name, const std::string& re
   XCloseDisplay(display);
 }
 
-class SettingsDialogOverGtk : public ::testing::Test {
+class SettingsDialogOverGtk : public quillmere_testing::XServerTest {
  protected:
+  SettingsDialogOverGtk() : XServerTest(800, 600) {}
   void SetUp() override {
-    auto server = Xvfb::start(800, 600);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb_.emplace(std::move(*server));
-    x_.emplace(xvfb_->display());
-    std::string pattern = (fs::temp_directory_path() / "quillmere-dialog-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directory(folder_ / "dialog");
-    fs::create_directory(folder_ / "xdotool");
-  }
-  void TearDown() override {
-    dialog_.reset();
-    fs::remove_all(folder_);
   }
 
   std::map<std::string, std::string> environment() const {
     // Quiet and self-contained: no accessibility bus, no user settings written.
-    return {{"DISPLAY", xvfb_->display()}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
+    return {{"DISPLAY", display()}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
   }
 
   // Starts the dialog with these stored values and waits until it shows.
@@ -88,20 +71,19 @@ class SettingsDialogOverGtk : public ::testing::Test {
   }
 
   MappedWindow wait_for(const std::string& title) {
-    auto window = x_->wait_for_window(title, std::chrono::duration_cast<std::chrono::seconds>(patience));
+    auto window = x().wait_for_window(title, std::chrono::duration_cast<std::chrono::seconds>(patience));
     if (!window) ADD_FAILURE() << "no window titled " << title;
     return window.value_or(MappedWindow{});
   }
 
   bool wait_until_gone(const std::string& title) {
-    return eventually([&] { return !x_->find_window(title); });
+    return eventually([&] { return !x().find_window(title); }, patience);
   }
 
   // Real X input, as a user gives it.
   void xdotool(std::vector<std::string> args) {
-    auto run = ProgramRun::start(XDOTOOL, args, folder_ / "xdotool", environment());
-    EXPECT_EQ(run.wait(std::chrono::duration_cast<std::chrono::seconds>(patience)), 0)
-        << "xdotool " << args[0] << ": " << run.standard_error();
+    const auto done = quillmere_testing::xdotool(display(), args, folder_ / "xdotool");
+    EXPECT_TRUE(done) << "xdotool " << args[0] << ": " << (done ? "" : done.error());
   }
   void click(const MappedWindow& window, int x, int y) {
     xdotool({"mousemove", "--window", std::to_string(window.id), std::to_string(x), std::to_string(y), "click", "1"});
@@ -111,7 +93,7 @@ class SettingsDialogOverGtk : public ::testing::Test {
 
   // There is no window manager, so nothing gives a window the keyboard focus
   // by itself: each step that types first focuses the window it types into.
-  void focus(const MappedWindow& window) { x_->focus(window.id); }
+  void focus(const MappedWindow& window) { x().focus(window.id); }
 
   // What the dialog printed once it has ended.
   std::optional<std::string> result() {
@@ -119,9 +101,8 @@ class SettingsDialogOverGtk : public ::testing::Test {
     return dialog_->standard_output();
   }
 
-  std::optional<Xvfb> xvfb_;
-  std::optional<XSession> x_;
-  fs::path folder_;
+  TemporaryFolder folder_;
+  // Before the folder goes: the run keeps its output there.
   std::optional<ProgramRun> dialog_;
 };
 
@@ -133,11 +114,15 @@ TEST_F(SettingsDialogOverGtk, OpensCentredWithFocusOnGlassAndEnterReturnsATypedC
             std::vector<int>({210, 150, 380, 248}));
   // Drawn by the theme, not left black: the dialog's light backdrop inside its
   // margin, once GTK has painted it.
-  EXPECT_TRUE(eventually([&] {
-    const auto screen = x_->screenshot();
-    const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
-    return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
-  }));
+  Screenshot screen;
+  EXPECT_TRUE(eventually(
+      [&] {
+        screen = x().screenshot();
+        const std::uint8_t* backdrop = screen.pixel(window.x + 10, window.y + 10);
+        return backdrop[0] + backdrop[1] + backdrop[2] > 3 * 200;
+      },
+      patience))
+      << keep_screenshot(screen, "backdrop");
   focus(window);
   // Space ticks the focused check box; Tab goes on to the dial colour's text box,
   // which takes the typed text in place of its selected one.
@@ -172,7 +157,7 @@ TEST_F(SettingsDialogOverGtk, EscapeReturnsNothing) {
 TEST_F(SettingsDialogOverGtk, TheCloseBoxReturnsNothing) {
   const MappedWindow window = open_dialog();
   ASSERT_NE(window.id, 0u);
-  x_->close_window(window.id);
+  x().close_window(window.id);
   EXPECT_EQ(result(), "Cancelled\n");
 }
 
@@ -189,7 +174,7 @@ TEST_F(SettingsDialogOverGtk, BadColourShowsTheMessageBoxAndKeepsTheDialogOpen) 
   focus(message_box);
   xdotool({"key", "Return"});
   ASSERT_TRUE(wait_until_gone("Dial color:"));
-  EXPECT_TRUE(x_->find_window("Frostvale Settings").has_value());
+  EXPECT_TRUE(x().find_window("Frostvale Settings").has_value());
   // The focus is back in the dial colour's text box.
   focus(window);
   xdotool({"key", "ctrl+a"});
@@ -224,7 +209,7 @@ TEST_F(SettingsDialogOverGtk, DefaultButtonPutsTheDefaultBackOnAClick) {
 }
 
 TEST_F(SettingsDialogOverGtk, LayoutFollowsTheScreensFontResolution) {
-  set_screen_resources(xvfb_->display(), "Xft.dpi:\t144\n");
+  set_screen_resources(display(), "Xft.dpi:\t144\n");
   const MappedWindow window = open_dialog();
   ASSERT_NE(window.id, 0u);
   // 1.5 times 380 x 248, centred at 1.5 times 380 x 300.

@@ -17,31 +17,31 @@
 #include <regex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/png_codec.hpp"
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
-#include "testing/xvfb.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using quillmere_core::svg::PixelMap;
+using quillmere_testing::eventually;
+using quillmere_testing::keep_screenshot;
 using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
-using quillmere_testing::save_png;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
-using quillmere_testing::XSession;
-using quillmere_testing::Xvfb;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -69,21 +69,16 @@ constexpr unsigned screen_height = 480;
 // Generous: a run makes its renderer on the software GPU while other tests run.
 constexpr auto start_limit = std::chrono::seconds(60);
 
-class Program : public ::testing::Test {
+class Program : public quillmere_testing::XServerTest {
  protected:
-  void SetUp() override {
-    auto server = Xvfb::start(screen_width, screen_height);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    server_.emplace(std::move(*server));
-    x_.emplace(server_->display());
-  }
+  Program() : XServerTest(screen_width, screen_height) {}
   // The program with `arguments`, its settings in this test's own folder, every
   // log line at info level and above unless `environment` says otherwise.
   ProgramRun start(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) {
     std::map<std::string, std::string> variables{
-        {"DISPLAY", server_->display()}, {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-        {"QUILLMERE_LOG", "info"},       {"QUILLMERE_LOG_STYLE", "never"},
-        {"QUILLMERE_LOG_FILE", ""},      {"TZ", "UTC"},
+        {"DISPLAY", display()},     {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+        {"QUILLMERE_LOG", "info"},  {"QUILLMERE_LOG_STYLE", "never"},
+        {"QUILLMERE_LOG_FILE", ""}, {"TZ", "UTC"},
     };
     for (auto& [name, value] : environment) variables[name] = value;
     return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), variables);
@@ -123,22 +118,32 @@ class Program : public ::testing::Test {
 
   // Ends a run that input does not end, as a window manager's close box does.
   void close(ProgramRun& run, const MappedWindow& window) {
-    x_->close_window(window.id);
+    x().close_window(window.id);
     EXPECT_EQ(run.wait(start_limit), 0);
     EXPECT_NE(run.standard_error().find("INFO  quillmere_core::app] Exiting: Window closed\n"), std::string::npos);
   }
 
   // Waits until the clock is on the screen at its full resolution: the first
   // frame after the loading indicator comes from a preparation at a third of
-  // the size, and the full-size background follows it.
+  // the size, and the full-size background follows it. The frame drawn with
+  // that background comes right after its log line; the screen then changes
+  // twice, since the first change may still be a frame that was on its way
+  // before the line (the seconds move, so it changes within a second).
   void wait_for_clock(ProgramRun& run) {
-    const auto end = std::chrono::steady_clock::now() + start_limit;
-    while (std::chrono::steady_clock::now() < end && run.running()) {
-      const std::string log = run.standard_error();
-      if (contains(log, "First frame rendered") && contains(log, "Full size background ready")) break;
-      std::this_thread::sleep_for(50ms);
+    bool ready = false;
+    eventually(
+        [&] {
+          const std::string log = run.standard_error();
+          ready = contains(log, "First frame rendered") && contains(log, "Full size background ready");
+          return ready || !run.running();
+        },
+        start_limit);
+    ASSERT_TRUE(ready) << run.standard_error();
+    for (int change = 0; change < 2; ++change) {
+      const Screenshot before = x().screenshot();
+      ASSERT_TRUE(eventually([&] { return x().screenshot().bytes != before.bytes; }, start_limit))
+          << keep_screenshot(before, "unchanged");
     }
-    std::this_thread::sleep_for(1200ms);  // a tick after the full-size background
   }
 
   // The built-in face as the renderer draws one frame of it offscreen, at a UTC
@@ -168,30 +173,24 @@ class Program : public ::testing::Test {
     const double other_look = mean_difference(shot, render(time, other_settings, shot.width, shot.height));
     const double other_time =
         mean_difference(shot, render(time + std::chrono::minutes(140), settings, shot.width, shot.height));
-    EXPECT_LT(same * 3, other_look) << same << " against " << other_look;
-    EXPECT_LT(same * 3, other_time) << same << " against " << other_time;
+    EXPECT_LT(same * 3, other_look) << same << " against " << other_look << keep_screenshot(shot, "clock");
+    EXPECT_LT(same * 3, other_time) << same << " against " << other_time << keep_screenshot(shot, "clock");
   }
 
   // A key typed while the clock window is still taking the focus reaches it as a
   // key already held, which rightly does not end the run: type until it ends.
   std::optional<int> end_with_a_key(ProgramRun& run) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-      x_->type_key("a");
-      if (auto code = run.wait(std::chrono::seconds(2))) return code;
-    }
+    eventually(
+        [&] {
+          x().type_key("a");
+          return run.wait(std::chrono::seconds(2)).has_value();
+        },
+        start_limit);
     return run.wait(start_limit);
-  }
-
-  Screenshot screenshot(const std::string& name) {
-    Screenshot shot = x_->screenshot();
-    EXPECT_TRUE(save_png(shot, std::string(SCREENSHOT_DIR) + "/" + name + ".png"));
-    return shot;
   }
 
   TemporaryFolder folder_;
   std::vector<int> sockets_;
-  std::optional<Xvfb> server_;
-  std::optional<XSession> x_;
 };
 
 TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
@@ -199,7 +198,7 @@ TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
   for (const auto& arguments : command_lines) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     ProgramRun run = start(arguments);
-    const auto window = x_->wait_for_window("Quillmere", start_limit);
+    const auto window = x().wait_for_window("Quillmere", start_limit);
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_EQ(window->width, screen_width);
     EXPECT_EQ(window->height, screen_height);
@@ -212,21 +211,21 @@ TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
 TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   // Without snow: nothing then moves between the ticks but the seconds snake.
   ProgramRun run = start({"--snow", "false"});
-  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_full_screen");
-  EXPECT_FALSE(x_->cursor_visible());
+  const Screenshot shot = x().screenshot();
+  EXPECT_FALSE(x().cursor_visible());
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
 }
 
 TEST_F(Program, ASettingArgumentHoldsForTheRun) {
   ProgramRun run = start({"/s", "--glass", "true", "--snow", "false"});
-  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_glass");
+  const Screenshot shot = x().screenshot();
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -234,18 +233,18 @@ TEST_F(Program, ASettingArgumentHoldsForTheRun) {
 TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
   {
     ProgramRun dialog = start({"/c"});
-    const auto window = x_->wait_for_window("Frostvale Settings", start_limit);
+    const auto window = x().wait_for_window("Frostvale Settings", start_limit);
     ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-    x_->focus(window->id);
-    x_->type_key("space");   // the focus starts on "Glass": tick it
-    x_->type_key("Return");  // OK
+    x().focus(window->id);
+    x().type_key("space");   // the focus starts on "Glass": tick it
+    x().type_key("Return");  // OK
     EXPECT_EQ(dialog.wait(start_limit), 0) << dialog.standard_error();
   }
   ProgramRun run = start({"--snow", "false"});
-  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   wait_for_clock(run);
   const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = screenshot("program_saved_glass");
+  const Screenshot shot = x().screenshot();
   EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
   expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
 }
@@ -254,21 +253,21 @@ TEST_F(Program, OpensTheDialogForTheConfigureKey) {
   for (const std::string key : {"/c", "/c:4321"}) {
     SCOPED_TRACE(key);
     ProgramRun run = start({key});
-    const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+    const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
     ASSERT_TRUE(dialog.has_value()) << run.standard_error();
-    EXPECT_FALSE(x_->find_window("Quillmere").has_value());
-    x_->focus(dialog->id);
-    x_->type_key("Escape");
+    EXPECT_FALSE(x().find_window("Quillmere").has_value());
+    x().focus(dialog->id);
+    x().type_key("Escape");
     EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
   }
 }
 
 TEST_F(Program, TheDialogPassesOverSettingArguments) {
   ProgramRun run = start({"/c", "--glass", "true"});
-  const auto dialog = x_->wait_for_window("Frostvale Settings", start_limit);
+  const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
   ASSERT_TRUE(dialog.has_value()) << run.standard_error();
-  x_->focus(dialog->id);
-  x_->type_key("Return");  // OK with what the dialog shows: the stored or default values
+  x().focus(dialog->id);
+  x().type_key("Return");  // OK with what the dialog shows: the stored or default values
   EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
   const std::string hive = read_file(folder_ / "config" / "quillmere" / "user.reg");
   EXPECT_TRUE(std::regex_search(hive, std::regex(R"("glass"=dword:0+\r?\n)"))) << hive;
@@ -285,25 +284,26 @@ TEST_F(Program, APreviewWithoutAHandleEndsWithCodeOne) {
 }
 
 TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
-  const std::uint64_t parent = x_->create_window(320, 240);
+  const std::uint64_t parent = x().create_window(320, 240);
   // The handle as the control panel may pass it: with a sign and blanks around it.
   ProgramRun run = start({"/p", " +" + std::to_string(parent) + " "});
-  const auto window = x_->wait_for_window("Quillmere", start_limit);
+  const auto window = x().wait_for_window("Quillmere", start_limit);
   ASSERT_TRUE(window.has_value()) << run.standard_error();
   EXPECT_EQ(window->x, 0);
   EXPECT_EQ(window->y, 0);
   EXPECT_EQ(window->width, 320u);
   EXPECT_EQ(window->height, 240u);
   wait_for_clock(run);
-  const Screenshot picture = screenshot("program_preview");
+  const Screenshot picture = x().screenshot();
   // The dial is drawn inside the parent's rectangle, nothing beside it.
   const std::uint8_t* inside = picture.pixel(160, 120);
   const std::uint8_t* beside = picture.pixel(480, 120);
-  EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3));
+  EXPECT_NE(std::vector<std::uint8_t>(inside, inside + 3), std::vector<std::uint8_t>(beside, beside + 3))
+      << keep_screenshot(picture, "preview");
 
-  x_->focus(window->id);
-  x_->type_key("a");  // input never ends a preview
-  x_->destroy_window(parent);
+  x().focus(window->id);
+  x().type_key("a");  // input never ends a preview
+  x().destroy_window(parent);
   EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
   const std::string log = run.standard_error();
   EXPECT_FALSE(contains(log, "Exiting: key pressed")) << log;
@@ -311,22 +311,22 @@ TEST_F(Program, APreviewDrawsInItsParentAtItsSizeUntilTheParentGoes) {
 }
 
 TEST_F(Program, ABadPreviewHandleRunsInAnOrdinaryWindowThatInputDoesNotEnd) {
-  const std::uint64_t unused = x_->create_window(64, 64);
-  x_->destroy_window(unused);
+  const std::uint64_t unused = x().create_window(64, 64);
+  x().destroy_window(unused);
   const std::string handles[] = {"abc", "-5", "+", "99999999999999999999", std::to_string(unused)};
   for (const std::string& handle : handles) {
     SCOPED_TRACE(handle);
     ProgramRun run = start({"/p", handle});
-    const auto window = x_->wait_for_window("Quillmere", start_limit);
+    const auto window = x().wait_for_window("Quillmere", start_limit);
     ASSERT_TRUE(window.has_value()) << run.standard_error();
     EXPECT_EQ(window->width, 800u);
     EXPECT_EQ(window->height, 600u);
     EXPECT_TRUE(
         contains(run.standard_error(), "ERROR quillmere_windows] Invalid preview window handle: " + handle + "\n"))
         << run.standard_error();
-    EXPECT_TRUE(x_->cursor_visible());
-    x_->focus(window->id);
-    x_->type_key("a");
+    EXPECT_TRUE(x().cursor_visible());
+    x().focus(window->id);
+    x().type_key("a");
     close(run, *window);
     EXPECT_FALSE(contains(run.standard_error(), "Exiting: key pressed"));
   }
@@ -372,7 +372,7 @@ TEST_F(Program, AFaceFileWithAnotherEndingEndsWithCodeOne) {
 
 TEST_F(Program, AnUpperCaseEndingThatNamesNoFileRunsTheBuiltInFace) {
   ProgramRun run = start({"clock.SVG"});
-  ASSERT_TRUE(x_->wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
   EXPECT_EQ(end_with_a_key(run), 0);
   EXPECT_FALSE(contains(run.standard_error(), "Loading SVG file"));
 }
@@ -393,10 +393,10 @@ TEST_F(Program, ASaveThatFailsIsLoggedWithTheSystemsText) {
   fs::create_directories(folder_ / "config" / "quillmere");
   const fs::path hive = file("config/quillmere/user.reg", "not a registry file\n");
   ProgramRun dialog = start({"/c"});
-  const auto window = x_->wait_for_window("Frostvale Settings", start_limit);
+  const auto window = x().wait_for_window("Frostvale Settings", start_limit);
   ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-  x_->focus(window->id);
-  x_->type_key("Return");
+  x().focus(window->id);
+  x().type_key("Return");
   EXPECT_EQ(dialog.wait(start_limit), 0);
   EXPECT_TRUE(
       contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
@@ -446,7 +446,7 @@ TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
     EXPECT_TRUE(contains(run.standard_error(),
                          "ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: " + c.reason + "\n"))
         << run.standard_error();
-    EXPECT_FALSE(x_->find_window("Quillmere").has_value());
+    EXPECT_FALSE(x().find_window("Quillmere").has_value());
   }
 }
 
@@ -486,10 +486,10 @@ TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
     make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
     const auto type = fs::symlink_status(hive).type();
     ProgramRun dialog = start({"/c"});
-    const auto window = x_->wait_for_window("Frostvale Settings", start_limit);
+    const auto window = x().wait_for_window("Frostvale Settings", start_limit);
     ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-    x_->focus(window->id);
-    x_->type_key("Return");
+    x().focus(window->id);
+    x().type_key("Return");
     EXPECT_EQ(dialog.wait(start_limit), 0);
     EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: " + c.save_error))
         << dialog.standard_error();
@@ -538,7 +538,7 @@ TEST_F(Program, AnOutputWhoseReaderHasGoneDoesNotEndTheRun) {
     std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" >&" + std::to_string(ends[1]) + " 2>&1",
                                        QUILLMERE_PROGRAM};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::map<std::string, std::string> environment{{"DISPLAY", server_->display()},
+    std::map<std::string, std::string> environment{{"DISPLAY", display()},
                                                    {"XDG_CONFIG_HOME", (folder_ / "config").string()},
                                                    {"QUILLMERE_LOG", "debug"},
                                                    {"QUILLMERE_LOG_FILE", ""}};

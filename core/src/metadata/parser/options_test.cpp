@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
 #include "core/src/metadata/parser/test_faces.hpp"
 
 namespace quillmere_core::metadata {
 namespace {
 
+using log::test_support::log_line;
 using settings::HourFormat;
 using settings::SettingValue;
+using ::testing::ElementsAre;
 
 std::expected<std::vector<DeclaredOption>, std::vector<std::string>> declared_options(std::string_view tags) {
   auto document = parse_xml_document(test::face_with(tags));
@@ -112,10 +115,9 @@ TEST(ApplySettingsToOptions, PutsInTheSettingsThatFit) {
     if (c.warning.empty()) {
       EXPECT_TRUE(lines.empty()) << c.option_value;
     } else {
-      ASSERT_EQ(lines.size(), 1u) << c.option_value;
-      EXPECT_EQ(lines[0].level, log::Level::Warn);
-      EXPECT_EQ(lines[0].target, "quillmere_core::metadata::parser");
-      EXPECT_EQ(lines[0].message, c.warning);
+      EXPECT_THAT(lines,
+                  ElementsAre(log_line(log::Level::Warn, "quillmere_core::metadata::parser", std::string(c.warning))))
+          << c.option_value;
     }
   }
 }

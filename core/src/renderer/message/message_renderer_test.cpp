@@ -5,12 +5,15 @@
 #include <algorithm>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/renderer/message/message_layout.hpp"
 
 namespace quillmere_core::renderer::message {
 namespace {
 
+using log::test_support::log_line;
 using quillmere_platform::window::SoftwareSurface;
+using ::testing::ElementsAre;
 
 // A framebuffer that keeps what it was given and can refuse.
 struct FakeSurface final : SoftwareSurface {
@@ -156,11 +159,8 @@ TEST(MessagePage, ASizeTheSurfaceRefusesKeepsThePage) {
   page.renderer->resize(0x80000000u, 10);
   EXPECT_EQ(page.renderer->width(), 320u);
   EXPECT_EQ(page.renderer->pixels().size(), 320u * 200u);
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::Warn);
-  EXPECT_EQ(lines[0].target, "quillmere_core::renderer::message");
-  EXPECT_EQ(lines[0].message, "Could not resize the message surface: too large");
+  EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Warn, "quillmere_core::renderer::message",
+                                                    "Could not resize the message surface: too large")));
 }
 
 TEST(MessagePage, APageTooLargeToDrawHasNoPixelsAndShowsNothing) {
@@ -181,10 +181,8 @@ TEST(MessagePage, ShowsItsPixelsOnEveryFrameAndWarnsWhenItCannot) {
   page.window->record->refuse_present = true;
   log::LogCapture capture;
   page.renderer->render({});
-  auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, log::Level::Warn);
-  EXPECT_EQ(lines[0].message, "Could not show the message: the window is gone");
+  EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Warn, "quillmere_core::renderer::message",
+                                                    "Could not show the message: the window is gone")));
 }
 
 TEST(CreateMessageRenderer, FailsWithoutADrawingSurface) {

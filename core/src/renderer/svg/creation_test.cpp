@@ -14,6 +14,7 @@
 #include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
+#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -22,6 +23,7 @@ namespace gpu = quillmere_platform::gpu;
 using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::GpuTest;
 using quillmere_platform::gpu::test_support::MessageLog;
+using quillmere_testing::eventually;
 using timing::RendererError;
 
 // A window that cannot give its native handles (no X server needed).
@@ -114,12 +116,13 @@ class PendingTest : public test_support::OffscreenGpuTest {
 
   // Polls as the View does until the preview has arrived or failed.
   PreviewOutcome poll_until_done(PendingSvgRenderer& pending) {
-    const auto deadline = std::chrono::steady_clock::now() + 2min;
-    PreviewOutcome outcome = pending.poll_preview();
-    while (std::holds_alternative<PreviewNotReady>(outcome) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-      outcome = pending.poll_preview();
-    }
+    PreviewOutcome outcome = PreviewNotReady{};
+    eventually(
+        [&] {
+          outcome = pending.poll_preview();
+          return !std::holds_alternative<PreviewNotReady>(outcome);
+        },
+        2min);
     return outcome;
   }
 };

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <thread>
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
@@ -14,6 +13,7 @@
 #include "core/src/renderer/svg/testing/offscreen_gpu_test.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
+#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -22,6 +22,7 @@ namespace gpu = quillmere_platform::gpu;
 using namespace std::chrono_literals;
 using quillmere_core::svg::PixelMap;
 using quillmere_platform::gpu::test_support::GpuTest;
+using quillmere_testing::eventually;
 using Rgba = std::array<int, 4>;
 
 // A map of the canvas, transparent but for `rect` in a premultiplied colour.
@@ -461,12 +462,12 @@ TEST_F(CrossfadeTest, AResizeAbandonsAStylePreparation) {
     }
     return false;
   };
-  const auto deadline = std::chrono::steady_clock::now() + 2min;
-  while (!style_changed() && std::chrono::steady_clock::now() < deadline) {
-    renderer->render_frame(noon);
-    std::this_thread::sleep_for(2ms);
-  }
-  EXPECT_TRUE(style_changed());
+  EXPECT_TRUE(eventually(
+      [&] {
+        renderer->render_frame(noon);
+        return style_changed();
+      },
+      2min));
   EXPECT_FALSE(sender.send(std::string("too late")));  // nobody listens any more
 }
 

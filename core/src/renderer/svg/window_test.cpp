@@ -1,13 +1,10 @@
 // The renderer in a real window under the test's own X server: the loading
 // indicator is the first picture, then the clock; and a storm of resizes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
@@ -15,8 +12,10 @@
 #include "core/src/renderer/svg/testing/validated_options.hpp"
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
+#include "testing/eventually.hpp"
+#include "testing/screen_expectations.hpp"
 #include "testing/sdl_window.hpp"
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -24,8 +23,8 @@ namespace {
 namespace gpu = quillmere_platform::gpu;
 using namespace std::chrono_literals;
 using quillmere_platform::gpu::test_support::MessageLog;
+using quillmere_testing::eventually;
 using quillmere_testing::SdlWindow;
-using quillmere_testing::Xvfb;
 using Rgb = std::array<int, 3>;
 
 using TestWindow = test_support::SdlClockWindow;
@@ -42,13 +41,13 @@ const timing::ClockTime some_time = *timing::ClockTime::from_fields(2026, 12, 16
 
 using test_support::thread_count;
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public quillmere_testing::XServerTest {
  protected:
+  WindowTest() : XServerTest(640, 480) {}
   void SetUp() override {
-    auto server = Xvfb::start(640, 480);
-    ASSERT_TRUE(server.has_value()) << server.error();
-    xvfb.emplace(std::move(*server));
-    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    XServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    setenv("DISPLAY", display().c_str(), 1);
     auto opened = SdlWindow::open(320, 240);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::make_shared<TestWindow>(std::move(*opened), 320, 240);
@@ -68,45 +67,32 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(log->take(), std::vector<std::string>{});
   }
 
-  // The screen's pixel once it shows `expected`, or what it showed last (a
-  // presented image reaches the server a moment after present).
-  Rgb screen_pixel(int x, int y, Rgb expected, const std::string& name) {
-    std::string png = ::testing::TempDir() + "quillmere_renderer_window_" + std::to_string(getpid()) + "_" + name;
-    Rgb seen{-1, -1, -1};
-    for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
-      if (attempt) usleep(100'000);
-      std::string shot = "import -display " + xvfb->display() + " -window root " + png;
-      if (std::system(shot.c_str()) != 0) continue;
-      std::string read =
-          "convert " + png + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " -depth 8 rgb:-";
-      if (FILE* pipe = popen(read.c_str(), "r")) {
-        unsigned char bytes[3];
-        if (std::fread(bytes, 1, 3, pipe) == 3) seen = {bytes[0], bytes[1], bytes[2]};
-        pclose(pipe);
-      }
+  std::unique_ptr<SvgRenderer> poll_until_ready(PendingSvgRenderer& pending) {
+    PreviewOutcome outcome = PreviewNotReady{};
+    if (!eventually(
+            [&] {
+              outcome = pending.poll_preview();
+              return !std::holds_alternative<PreviewNotReady>(outcome);
+            },
+            2min)) {
+      ADD_FAILURE() << "the preview never arrived";
+      return nullptr;
     }
-    if (!std::getenv("QUILLMERE_KEEP_SCREENSHOT")) std::remove(png.c_str());
-    return seen;
+    if (auto* failed = std::get_if<PreviewFailed>(&outcome)) {
+      ADD_FAILURE() << failed->message;
+      return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<SvgRenderer>>(outcome));
   }
 
-  std::unique_ptr<SvgRenderer> poll_until_ready(PendingSvgRenderer& pending) {
-    const auto deadline = std::chrono::steady_clock::now() + 2min;
-    while (std::chrono::steady_clock::now() < deadline) {
-      PreviewOutcome outcome = pending.poll_preview();
-      if (auto* ready = std::get_if<std::unique_ptr<SvgRenderer>>(&outcome)) return std::move(*ready);
-      if (auto* failed = std::get_if<PreviewFailed>(&outcome)) {
-        ADD_FAILURE() << failed->message;
-        return nullptr;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    ADD_FAILURE() << "the preview never arrived";
-    return nullptr;
+  // Whether the screen shows `expected` at (left, top) soon: a presented image
+  // reaches the server a moment after present.
+  ::testing::AssertionResult shows(unsigned left, unsigned top, Rgb expected, std::string_view name) {
+    return quillmere_testing::screen_shows(x(), left, top, expected, name);
   }
 
   std::shared_ptr<MessageLog> log = std::make_shared<MessageLog>();
   int threads_before = 0;
-  std::optional<Xvfb> xvfb;
   std::shared_ptr<TestWindow> window;
   GpuOptions options;
 };
@@ -116,16 +102,16 @@ TEST_F(WindowTest, TheLoadingIndicatorComesFirstThenTheClock) {
   ASSERT_TRUE(pending.has_value()) << pending.error().message;
   EXPECT_TRUE(pending->loading_last_frame().has_value());
   // Creation has drawn the still indicator: near-black around the rings.
-  EXPECT_EQ(screen_pixel(5, 5, {2, 2, 3}, "loading.png"), (Rgb{2, 2, 3}));
-  EXPECT_EQ(screen_pixel(160 - 19, 120, {0x00, 0xC0, 0xE8}, "loading.png"), (Rgb{0x00, 0xC0, 0xE8}));
+  EXPECT_TRUE(shows(5, 5, {2, 2, 3}, "loading"));
+  EXPECT_TRUE(shows(160 - 19, 120, {0x00, 0xC0, 0xE8}, "loading"));
 
   std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
   ASSERT_TRUE(renderer);
   renderer->render_frame(some_time);
-  EXPECT_EQ(screen_pixel(5, 5, {0x33, 0x66, 0x99}, "clock.png"), (Rgb{0x33, 0x66, 0x99}));
-  EXPECT_EQ(screen_pixel(160 - 60, 120, {0x80, 0x80, 0x80}, "clock.png"), (Rgb{0x80, 0x80, 0x80}));
+  EXPECT_TRUE(shows(5, 5, {0x33, 0x66, 0x99}, "clock"));
+  EXPECT_TRUE(shows(160 - 60, 120, {0x80, 0x80, 0x80}, "clock"));
   // The hand at 2 seconds (12 degrees) points up, a little right: 25 units out.
-  EXPECT_EQ(screen_pixel(171, 67, {0xff, 0xff, 0xff}, "clock.png"), (Rgb{0xff, 0xff, 0xff}));
+  EXPECT_TRUE(shows(171, 67, {0xff, 0xff, 0xff}, "clock"));
   EXPECT_TRUE(renderer->next_wakeup().has_value());  // the hand follows the milliseconds
 }
 
@@ -139,8 +125,8 @@ TEST_F(WindowTest, AFaceWithoutMovingElementsIsDrawnAsOneLayer) {
   std::unique_ptr<SvgRenderer> renderer = poll_until_ready(*pending);
   ASSERT_TRUE(renderer);
   renderer->render_frame(some_time);
-  EXPECT_EQ(screen_pixel(160, 120, {0x80, 0x80, 0x80}, "still.png"), (Rgb{0x80, 0x80, 0x80}));
-  EXPECT_EQ(screen_pixel(5, 5, {0, 0, 0}, "still.png"), (Rgb{0, 0, 0}));  // no background colour: black
+  EXPECT_TRUE(shows(160, 120, {0x80, 0x80, 0x80}, "still"));
+  EXPECT_TRUE(shows(5, 5, {0, 0, 0}, "still"));  // no background colour: black
   EXPECT_EQ(renderer->next_wakeup(), std::nullopt);
   bool said = false;
   for (const auto& line : capture.lines()) {
@@ -189,21 +175,21 @@ TEST_F(WindowTest, AStormOfResizesEndsWithTheLastSize) {
     }
     window->resize(360, 270);
     renderer->resize(360, 270);
-    const auto deadline = std::chrono::steady_clock::now() + 2min;
     auto prepared_for_last = [&] {
       for (const auto& line : capture.lines()) {
         if (line.message.starts_with("Clock prepared for 360x270 in")) return true;
       }
       return false;
     };
-    while (!prepared_for_last() && std::chrono::steady_clock::now() < deadline) {
-      renderer->render_frame(some_time);
-      std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_TRUE(prepared_for_last());
+    EXPECT_TRUE(eventually(
+        [&] {
+          renderer->render_frame(some_time);
+          return prepared_for_last();
+        },
+        2min));
     renderer->render_frame(some_time);
-    EXPECT_EQ(screen_pixel(180 - 75, 135, {0x80, 0x80, 0x80}, "storm.png"), (Rgb{0x80, 0x80, 0x80}));
-    EXPECT_EQ(screen_pixel(355, 265, {0x33, 0x66, 0x99}, "storm.png"), (Rgb{0x33, 0x66, 0x99}));
+    EXPECT_TRUE(shows(180 - 75, 135, {0x80, 0x80, 0x80}, "storm"));
+    EXPECT_TRUE(shows(355, 265, {0x33, 0x66, 0x99}, "storm"));
   }
   // The renderer is gone and its workers with it, cancelled or finished.
   EXPECT_TRUE(test_support::threads_back_to(threads_before));

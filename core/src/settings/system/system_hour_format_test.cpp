@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/settings/system/system_hour_format.hpp"
 
 namespace {
 
 using namespace quillmere_core::settings;
 namespace log = quillmere_core::log;
+using ::testing::ElementsAre;
+
+// The one line the lookup logs: what it found.
+::testing::Matcher<const log::CapturedLine&> said(const std::string& message) {
+  return log::test_support::log_line(log::Level::Info, "quillmere_core::settings::system", message);
+}
 
 // A query that answers with the given picture, as the system call would.
 TimePictureQuery answering(std::u16string picture) {
@@ -49,12 +56,8 @@ TEST(SystemHourFormat, LooksForTheAmPmLetterInThePicture) {
   for (const auto& c : cases) {
     log::LogCapture capture;
     EXPECT_EQ(system_hour_format(answering(c.picture)), c.format);
-    const auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, log::Level::Info);
-    EXPECT_EQ(lines[0].target, "quillmere_core::settings::system");
-    EXPECT_EQ(lines[0].message,
-              c.format == HourFormat::Hours12 ? "System time format: 12 hours" : "System time format: 24 hours");
+    EXPECT_THAT(capture.lines(), ElementsAre(said(c.format == HourFormat::Hours12 ? "System time format: 12 hours"
+                                                                                  : "System time format: 24 hours")));
   }
 }
 
@@ -66,8 +69,7 @@ TEST(SystemHourFormat, AFailingQueryGivesTwentyFourHours) {
       return result;
     };
     EXPECT_EQ(system_hour_format(failing), HourFormat::Hours24);
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].message, "System time format: 24 hours");
+    EXPECT_THAT(capture.lines(), ElementsAre(said("System time format: 24 hours")));
   }
 }
 
@@ -96,8 +98,7 @@ TEST(SystemHourFormat, TheCLocaleKeepsTwentyFourHours) {
   ::setenv("LC_TIME", "C", 1);
   log::LogCapture capture;
   EXPECT_EQ(system_hour_format(), HourFormat::Hours24);
-  ASSERT_EQ(capture.lines().size(), 1u);
-  EXPECT_EQ(capture.lines()[0].message, "System time format: 24 hours");
+  EXPECT_THAT(capture.lines(), ElementsAre(said("System time format: 24 hours")));
   for (const auto& [name, value] : saved) {
     if (value)
       ::setenv(name.c_str(), value->c_str(), 1);

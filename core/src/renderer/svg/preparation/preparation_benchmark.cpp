@@ -62,7 +62,7 @@ std::expected<T, NoMessage> poll_until_done(MessageReceiver<T>& receiver) {
   for (;;) {
     auto received = receiver.try_receive();
     if (received || received.error() == NoMessage::Closed) return received;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // fine: the time measured ends here
   }
 }
 

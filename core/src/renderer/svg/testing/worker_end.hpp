@@ -7,7 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
+
+#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg::test_support {
 
@@ -17,28 +18,17 @@ inline int thread_count() {
   return n;
 }
 
-// True once `done` answers true; false after a minute.
-template <class Done>
-bool within_a_minute(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Once the process has at most `count` threads: every worker has ended, and a GPU
 // device made after the count was taken is gone with its driver's threads.
 inline bool threads_back_to(int count) {
-  return within_a_minute([count] { return thread_count() <= count; });
+  return quillmere_testing::eventually([count] { return thread_count() <= count; }, std::chrono::minutes(1));
 }
 
 // Once the last holder of an object has let it go: workers hold the GPU device
 // by reference until they end.
 template <class T>
 bool released(const std::weak_ptr<T>& object) {
-  return within_a_minute([&object] { return object.expired(); });
+  return quillmere_testing::eventually([&object] { return object.expired(); }, std::chrono::minutes(1));
 }
 
 }  // namespace quillmere_core::renderer::svg::test_support
