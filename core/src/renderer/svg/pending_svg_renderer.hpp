@@ -62,6 +62,8 @@ class PendingSvgRenderer {
 
   // For tests: the preview job to look into (any receiver of the same kind).
   void set_preview(PreparationHandle preview) { preview_.emplace(std::move(preview)); }
+  // For tests: the device and queue the renderer draws with (taken before it is ready).
+  const GpuShared& gpu() const { return parts_.gpu; }
 
  private:
   std::optional<PreparationHandle> preview_;

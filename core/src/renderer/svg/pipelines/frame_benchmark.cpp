@@ -1,6 +1,8 @@
 // Frames of the clock's kind at 1920 x 1080 on the GPU layer, side by side: the floor
 // (one cleared pass) and twelve full-window textured quads blended premultiplied,
-// offscreen and, where Xvfb is there, presented to a window.
+// offscreen and, where Xvfb is there, presented to a window. Then, on each target,
+// 10,000 floor frames in a row with the cost of the first and the last thousand:
+// a frame path that keeps something per frame gets dearer the longer it runs.
 //
 //   gpu-frame-benchmark [frames per batch] [rounds]
 #include <time.h>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
 #include "core/src/renderer/svg/pipelines/texture_binding.hpp"
@@ -109,6 +112,21 @@ void side_by_side(const char* where, int frames, int rounds, const std::function
   report(where, floor, quads);
 }
 
+// The same frame 10,000 times; the cost of the first thousand beside the last.
+void long_run(const char* where, const std::function<void()>& frame, const std::function<void()>& drain) {
+  constexpr int total = 10'000, part = 1'000;
+  Figures first, last;
+  for (int done = 0; done < total; done += part) {
+    Figures f = measure(part, frame, drain);
+    if (done == 0) first = f;
+    last = f;
+  }
+  for (auto [name, f] : {std::pair{"first", first}, std::pair{"last", last}}) {
+    std::printf("%-10s floor, %-5s 1000 of %d:  %8.3f ms/frame  %7.4f CPU s/frame\n", where, name, total,
+                f.wall / f.frames * 1e3, f.cpu / f.frames);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,33 +210,33 @@ int main(int argc, char** argv) {
   d.usage = gpu::TextureUsage::RenderAttachment;
   gpu::TextureView offscreen = device->create_texture(d).create_view();
   auto drain = [&] { scene.queue.wait_idle(); };
-  side_by_side(
-      "offscreen", frames, rounds,
-      [&](bool quads) {
-        gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
-        quads ? scene.quads(offscreen, encoder) : scene.floor(offscreen, encoder);
-        scene.queue.submit(encoder.finish());
-      },
-      drain);
+  auto offscreen_frame = [&](bool quads) {
+    gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
+    quads ? scene.quads(offscreen, encoder) : scene.floor(offscreen, encoder);
+    scene.queue.submit(encoder.finish());
+  };
+  side_by_side("offscreen", frames, rounds, offscreen_frame, drain);
+  long_run(
+      "offscreen", [&] { offscreen_frame(false); }, drain);
 
   if (surface) {
     bool lost = false;
-    side_by_side(
-        "presented", frames, rounds,
-        [&](bool quads) {
-          auto frame = surface->get_current_texture();
-          if (!frame) {
-            lost = true;
-            surface->configure(*device, configuration);
-            return;
-          }
-          gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
-          gpu::TextureView view = frame->texture.create_view();
-          quads ? scene.quads(view, encoder) : scene.floor(view, encoder);
-          scene.queue.submit(encoder.finish());
-          frame->present();
-        },
-        drain);
+    auto presented_frame = [&](bool quads) {
+      auto frame = surface->get_current_texture();
+      if (!frame) {
+        lost = true;
+        surface->configure(*device, configuration);
+        return;
+      }
+      gpu::CommandEncoder encoder = device->create_command_encoder("SvgClock Render Encoder");
+      gpu::TextureView view = frame->texture.create_view();
+      quads ? scene.quads(view, encoder) : scene.floor(view, encoder);
+      scene.queue.submit(encoder.finish());
+      frame->present();
+    };
+    side_by_side("presented", frames, rounds, presented_frame, drain);
+    long_run(
+        "presented", [&] { presented_frame(false); }, drain);
     if (lost) std::printf("(some surface textures could not be acquired; those frames were skipped)\n");
   } else {
     std::printf("presented: no X server or window here, offscreen figures only\n");
