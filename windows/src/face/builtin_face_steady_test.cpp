@@ -12,10 +12,10 @@
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
-#include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "platform/gpu/testing/host_allocations.hpp"
 #include "platform/gpu/testing/validated_gpu.hpp"
+#include "testing/eventually.hpp"
 #include "testing/sdl_window.hpp"
 #include "testing/xvfb.hpp"
 #include "windows/src/face/frostvale_host.hpp"
@@ -86,22 +86,26 @@ TEST_F(BuiltInFaceSteadyFrames, OnAWindowKeepNothing) {
     ASSERT_TRUE(pending.has_value()) << pending.error().message;
     const gpu::Queue queue = pending->gpu().queue;
     std::unique_ptr<svg::SvgRenderer> renderer;
-    ASSERT_TRUE(svg::test_support::within_a_minute([&] {
-      svg::PreviewOutcome outcome = pending->poll_preview();
-      if (auto* ready = std::get_if<std::unique_ptr<svg::SvgRenderer>>(&outcome)) renderer = std::move(*ready);
-      return renderer || std::holds_alternative<svg::PreviewFailed>(outcome);
-    }));
+    ASSERT_TRUE(quillmere_testing::eventually(
+        [&] {
+          svg::PreviewOutcome outcome = pending->poll_preview();
+          if (auto* ready = std::get_if<std::unique_ptr<svg::SvgRenderer>>(&outcome)) renderer = std::move(*ready);
+          return renderer || std::holds_alternative<svg::PreviewFailed>(outcome);
+        },
+        1min));
     ASSERT_TRUE(renderer);
     // The preview's layers give way to the full-size ones a moment later: the
     // warm-up begins once they are drawn.
     int frame = 0;
-    ASSERT_TRUE(svg::test_support::within_a_minute([&] {
-      renderer->render_frame(time_of(frame++));
-      for (const auto& line : capture.lines()) {
-        if (line.message.starts_with("Full size background ready")) return true;
-      }
-      return false;
-    }));
+    ASSERT_TRUE(quillmere_testing::eventually(
+        [&] {
+          renderer->render_frame(time_of(frame++));
+          for (const auto& line : capture.lines()) {
+            if (line.message.starts_with("Full size background ready")) return true;
+          }
+          return false;
+        },
+        1min));
     expect_steady(*renderer, queue, frame);
   }
   EXPECT_EQ(log->take(), std::vector<std::string>{});
