@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/gpu/format.hpp"
+#include "platform/gpu/xlib_window_handle.hpp"
 
 namespace quillmere_platform::gpu {
 
@@ -677,12 +678,6 @@ class Adapter {
   explicit Adapter(std::shared_ptr<detail::AdapterState> state) : state_(std::move(state)) {}
   const std::shared_ptr<detail::AdapterState>& state() const { return state_; }
   std::shared_ptr<detail::AdapterState> state_;
-};
-
-// The native handles of an X11 window (an SDL2 window gives both).
-struct XlibWindowHandle {
-  void* display = nullptr;   // Display*
-  unsigned long window = 0;  // Window
 };
 
 enum class PresentMode { Fifo, FifoRelaxed, Immediate, Mailbox };

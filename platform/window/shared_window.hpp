@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/xlib_window_handle.hpp"
 #include "platform/window/software_surface.hpp"
 
 namespace quillmere_platform::window {

@@ -2,7 +2,6 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/settings/setting_text.hpp"
-#include "core/src/settings/system/system_hour_format.hpp"
 
 namespace quillmere_core::settings {
 
@@ -56,10 +55,6 @@ Settings resolve_auto_hour_format(Settings settings, const std::function<HourFor
     if (value.as_time_format() == HourFormat::Auto) value = SettingValue::TimeFormat(system());
   }
   return settings;
-}
-
-Settings resolve_auto_hour_format(Settings settings) {
-  return resolve_auto_hour_format(std::move(settings), [] { return system_hour_format(); });
 }
 
 }  // namespace quillmere_core::settings

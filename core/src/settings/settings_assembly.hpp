@@ -26,10 +26,10 @@ Settings merge_settings(Settings base, Settings overrides);
 // The default of every table entry whose name is absent; present values stay.
 Settings add_setting_defaults(Settings settings, std::span<const SettingDef> table);
 
-// Every TimeFormat(Auto) becomes TimeFormat(system_hour_format()), asking the
-// system once for each such value in name order.
-Settings resolve_auto_hour_format(Settings settings);
-// The same with the system's answer given, for tests.
+// Every TimeFormat(Auto) becomes TimeFormat(system()), asking once for each such
+// value in name order. The caller passes the system's lookup in
+// (system_hour_format of core/src/settings/system, which stands above this
+// module), or a stand-in in tests.
 Settings resolve_auto_hour_format(Settings settings, const std::function<HourFormat()>& system);
 
 }  // namespace quillmere_core::settings

@@ -3,6 +3,7 @@
 #include "core/src/log/log.hpp"
 #include "core/src/log/testing/log_line.hpp"
 #include "core/src/settings/settings_assembly.hpp"
+#include "core/src/settings/system/system_hour_format.hpp"
 
 namespace {
 
@@ -128,9 +129,11 @@ TEST(ResolveAutoHourFormat, AsksTheSystemOnceForEachAuto) {
   EXPECT_EQ(asked, 0);
 }
 
+// With the system's own lookup, as the host passes it in.
 TEST(ResolveAutoHourFormat, NeverLeavesAuto) {
   log::LogCapture capture;
-  const Settings settings = resolve_auto_hour_format(Settings{{"hours", SettingValue::TimeFormat(HourFormat::Auto)}});
+  const Settings settings = resolve_auto_hour_format(Settings{{"hours", SettingValue::TimeFormat(HourFormat::Auto)}},
+                                                     [] { return system_hour_format(); });
   const auto format = get_hour_format(settings, "hours");
   ASSERT_TRUE(format.has_value());
   EXPECT_NE(*format, HourFormat::Auto);

@@ -20,6 +20,7 @@
 #include "core/src/log/broken_pipe.hpp"
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/settings/settings_assembly.hpp"
+#include "core/src/settings/system/system_hour_format.hpp"
 #include "core/src/svg/raster/png_codec.hpp"
 #include "core/src/text/decimal_text.hpp"
 #include "windows/src/face/frostvale_host.hpp"
@@ -116,7 +117,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
   line.out = *out;
   auto table = quillmere_windows::face::frostvale_settings_table();
   line.settings = settings::resolve_auto_hour_format(
-      settings::add_setting_defaults(settings::parse_setting_overrides(arguments, table), table));
+      settings::add_setting_defaults(settings::parse_setting_overrides(arguments, table), table),
+      [] { return settings::system_hour_format(); });
   return line;
 }
 

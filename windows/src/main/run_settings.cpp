@@ -1,6 +1,7 @@
 #include "windows/src/main/run_settings.hpp"
 
 #include "core/src/settings/settings_assembly.hpp"
+#include "core/src/settings/system/system_hour_format.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
 
@@ -14,7 +15,8 @@ settings::Settings assemble_run_settings(std::span<const std::string> arguments)
   settings::Settings overrides =
       settings::parse_setting_overrides(arguments.empty() ? arguments : arguments.subspan(1), table);
   settings::Settings merged = settings::merge_settings(std::move(stored), std::move(overrides));
-  return settings::resolve_auto_hour_format(settings::add_setting_defaults(std::move(merged), table));
+  return settings::resolve_auto_hour_format(settings::add_setting_defaults(std::move(merged), table),
+                                            [] { return settings::system_hour_format(); });
 }
 
 }  // namespace quillmere_windows
