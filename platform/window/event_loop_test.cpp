@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 
-#include "testing/xvfb.hpp"
+#include "testing/x_server_test.hpp"
 
 namespace quillmere_platform::window {
 namespace {
-
-using quillmere_testing::Xvfb;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -85,10 +83,13 @@ struct Recorder final : ApplicationHandler {
   }
 };
 
-TEST(EventLoopRun, CallsResumedThenRedrawsThenAboutToWaitAndEndsWhenAsked) {
-  auto server = Xvfb::start(640, 480);
-  ASSERT_TRUE(server.has_value()) << server.error();
-  ScopedVariable display("DISPLAY", server->display().c_str());
+class EventLoopRun : public quillmere_testing::XServerTest {
+ protected:
+  EventLoopRun() : XServerTest(640, 480) {}
+};
+
+TEST_F(EventLoopRun, CallsResumedThenRedrawsThenAboutToWaitAndEndsWhenAsked) {
+  ScopedVariable display_variable("DISPLAY", display().c_str());
   auto loop = EventLoop::create();
   ASSERT_TRUE(loop.has_value()) << loop.error();
   Recorder recorder;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
@@ -34,7 +35,11 @@ namespace {
 
 using namespace quillmere_core::settings;
 using namespace quillmere_windows::settings_store;
+using quillmere_core::log::test_support::log_line;
 using quillmere_platform::win32::testing::ScopedHive;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const std::vector<SettingDef> table = {
     {{SettingKind::Color{{0, 0, 0}}}, "backgroundcolor", "Background"},
@@ -85,12 +90,9 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
   {
     const quillmere_core::log::LogCapture capture;
     EXPECT_EQ(load_settings("Frostvale", table), Settings{});
-    const auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, quillmere_core::log::Level::Warn);
-    EXPECT_EQ(lines[0].target, "quillmere_platform::win32::registry");
-    EXPECT_NE(lines[0].message.find(hive.file().string()), std::string::npos) << lines[0].message;
-    EXPECT_NE(lines[0].message.find("line 4"), std::string::npos) << lines[0].message;
+    EXPECT_THAT(capture.lines(),
+                ElementsAre(log_line(quillmere_core::log::Level::Warn, "quillmere_platform::win32::registry",
+                                     AllOf(HasSubstr(hive.file().string()), HasSubstr("line 4")))));
   }
   Settings settings;
   insert_setting(settings, "glass", SettingValue::Boolean(false));
@@ -158,11 +160,10 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
     {
       const quillmere_core::log::LogCapture capture;
       EXPECT_EQ(unblocked(hive.file(), [] { return load_settings("Frostvale", table); }), Settings{});
-      const auto lines = capture.lines();
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].level, quillmere_core::log::Level::Warn);
-      EXPECT_EQ(lines[0].message, "The registry file " + hive.file().string() + " is refused (" + c.reason +
-                                      "); its values are not used and it is not written");
+      EXPECT_THAT(capture.lines(),
+                  ElementsAre(log_line(quillmere_core::log::Level::Warn, "quillmere_platform::win32::registry",
+                                       "The registry file " + hive.file().string() + " is refused (" + c.reason +
+                                           "); its values are not used and it is not written")));
     }
     Settings settings;
     insert_setting(settings, "glass", SettingValue::Boolean(true));
