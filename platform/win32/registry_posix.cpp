@@ -28,7 +28,6 @@
 
 #include <fmt/format.h>
 
-#include "core/src/log/log.hpp"
 #include "platform/file/outside_file.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
@@ -37,7 +36,6 @@ namespace {
 
 namespace win32 = quillmere_platform::win32;
 
-constexpr std::string_view log_target = "quillmere_platform::win32::registry";
 constexpr std::size_t max_value_name_units = 16383;
 // The largest hive file that is read. This program keeps a few values per face
 // (the built-in face's four take 150 bytes), so this is thousands of faces'
@@ -133,6 +131,9 @@ struct HiveFailure {
   LONG code = ERROR_SUCCESS;
   std::string problem;  // empty when the code says all
 };
+
+// What the last RegOpenKeyExW of this thread found wrong with the hive file.
+thread_local std::optional<std::string> hive_problem;
 
 std::expected<win32::Hive, HiveFailure> read_hive() {
   const auto folder = hive_folder();
@@ -232,7 +233,12 @@ bool fits_value_name(std::u16string_view name) {
 
 }  // namespace
 
+std::optional<std::string> quillmere_platform::win32::take_hive_problem() {
+  return std::exchange(hive_problem, std::nullopt);
+}
+
 LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result) {
+  hive_problem.reset();
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   const auto parent = resolve(key);
@@ -241,9 +247,9 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result
   if (!path) return path.error();
   const auto hive = read_hive();
   if (!hive) {
-    // Opening a key is how a reader starts, so the user hears here, once, why the
+    // Opening a key is how a reader starts: the caller reports, once, why the
     // stored values are not used.
-    if (!hive.error().problem.empty()) quillmere_core::log::warn(log_target, "{}", hive.error().problem);
+    if (!hive.error().problem.empty()) hive_problem = hive.error().problem;
     return hive.error().code;
   }
   if (!path->empty() && !win32::key_exists(*hive, *path)) return ERROR_FILE_NOT_FOUND;
