@@ -260,7 +260,7 @@ TEST(CreateRendererBlocking, RefusesFacesItCannotDrawAndUnreadableFiles) {
       {{FileSource{"old.swf"}, FaceKind::Swf}, "SWF faces are not supported by this build"},
       {{FileSource{"anim.json"}, FaceKind::Lottie}, "Lottie format not yet implemented"},
       {{FileSource{"/nonexistent/face.svg"}, FaceKind::Svg}, "Failed to load SVG: No such file or directory"},
-      {{FileSource{"/"}, FaceKind::Svg}, "Failed to load SVG: Is a directory"},
+      {{FileSource{"/"}, FaceKind::Svg}, "Failed to load SVG: Not a regular file: a directory"},
   };
   for (const auto& c : cases) {
     auto result = create_renderer_blocking(c.face, nullptr, {});

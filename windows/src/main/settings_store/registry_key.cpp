@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/src/log/log.hpp"
 #include "platform/win32/utf16.hpp"
 
 namespace quillmere_windows::settings_store {
@@ -9,6 +10,12 @@ namespace quillmere_windows::settings_store {
 namespace {
 
 namespace win32 = quillmere_platform::win32;
+namespace log = quillmere_core::log;
+
+#ifndef _WIN32
+// Our registry functions' own target: their reports keep it though the store logs them.
+constexpr std::string_view registry_log_target = "quillmere_platform::win32::registry";
+#endif
 
 constexpr DWORD first_buffer_size = 2048;
 constexpr std::uint32_t highest_value_type = REG_QWORD;
@@ -47,6 +54,11 @@ void close_registry_key(RegistryKey& key) {
 std::expected<RegistryKey, Win32Error> open_subkey(HKEY key, std::string_view path, DWORD options, REGSAM access) {
   HKEY opened = nullptr;
   const LONG code = RegOpenKeyExW(key, system_text(path).c_str(), options, access, &opened);
+#ifndef _WIN32
+  // Opening a key is how a reader starts, so the user hears here, once, why the
+  // stored values are not used.
+  if (auto problem = win32::take_hive_problem()) log::warn(registry_log_target, "{}", *problem);
+#endif
   if (code != ERROR_SUCCESS) return std::unexpected(static_cast<Win32Error>(code));
   return RegistryKey(opened);
 }
