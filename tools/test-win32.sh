@@ -2,10 +2,13 @@
 # The Win32 stage: builds platform/win32, the settings module and the settings
 # store with MinGW-w64 (tools/win32) and runs their tests under Wine, in a new
 # prefix in a temporary folder, headless. Every step is bounded by a timeout, so
-# the stage cannot hang. Usage: tools/test-win32.sh [build folder]
+# the stage cannot hang. Further arguments go to cmake (tools/test.sh gives
+# -DQUILLMERE_WARNINGS_AS_ERRORS=ON).
+# Usage: tools/test-win32.sh [build folder] [cmake argument...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-win32}
+shift || true
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 started=$(date +%s)
@@ -15,7 +18,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 timeout 120 cmake -S tools/win32 -B "$build_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64-toolchain.cmake" "${launcher[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/mingw-w64-toolchain.cmake" "${launcher[@]}" "$@" >/dev/null
 timeout 600 cmake --build "$build_dir"
 built=$(date +%s)
 

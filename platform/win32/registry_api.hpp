@@ -15,9 +15,12 @@
 //   and renamed over the old one, so that two processes saving at once both keep
 //   what they wrote, and a crash leaves the old file or the new one, never a mix;
 // - a file that does not parse is never written: reading through it answers
-//   ERROR_REGISTRY_CORRUPT, and so does every change; opening a key then leaves
-//   the reason for the caller to report (take_hive_problem), since this layer
-//   logs nothing;
+//   ERROR_REGISTRY_CORRUPT, and so does every change; so does a file larger than
+//   1 MB, refused before it is read, while one that is no regular file (a named
+//   pipe, a device, a directory) answers ERROR_REGISTRY_IO_FAILED; opening a key
+//   then leaves the reason for the caller to report (take_hive_problem), since
+//   this layer logs nothing;
+// - neither the lock file nor the new file is opened through a symbolic link;
 // - any thread may call the functions; a handle is used by one thread at a time.
 // Not offered there: keys other than HKEY_CURRENT_USER's, deleting keys,
 // enumeration, classes, security, volatile keys, links and change notification.

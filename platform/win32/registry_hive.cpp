@@ -21,6 +21,8 @@ constexpr std::uint32_t reg_dword = 4;
 constexpr std::size_t hex_line_width = 77;  // regedit's lines stay within 80 columns
 
 char16_t upper_unit(char16_t unit) {
+  // Names are nearly always ASCII; the table is for the rest.
+  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
   if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
   const std::u32string_view upper = tallyform::unicode::uppercase_mapping(unit);
   // Only single units that map to a single unit of the same plane change.
@@ -291,7 +293,11 @@ std::expected<Hive, HiveSyntaxError> parse_hive(std::string_view text) {
       if (!key_paths.insert(folded_name(*path)).second) {
         return std::unexpected(HiveSyntaxError{line_number, "the key is listed twice"});
       }
-      value_names.clear();
+      // A new set rather than clear() (or "= {}", which is clear() too), whose
+      // cost is the buckets that a key with many values left behind: paid again
+      // for every later key, it made a file of many values and many keys cost
+      // the square of its size.
+      std::unordered_set<std::u16string>().swap(value_names);
       hive.keys.push_back({*path, {plain_line(std::string(lines[i]))}});
       continue;
     }

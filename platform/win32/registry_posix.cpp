@@ -4,7 +4,9 @@
 // handle sees what other processes have written since. Every change takes the
 // lock file's exclusive lock, reads the file, changes it, writes the new text to
 // a new file and renames that over the old one; readers need no lock, since a
-// rename replaces the file whole.
+// rename replaces the file whole. Neither the lock nor the new file is opened
+// through a symbolic link: one left at either name would otherwise have a save
+// write over the file it points to.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/file/outside_file.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
 
@@ -34,6 +37,11 @@ namespace {
 namespace win32 = quillmere_platform::win32;
 
 constexpr std::size_t max_value_name_units = 16383;
+// The largest hive file that is read. This program keeps a few values per face
+// (the built-in face's four take 150 bytes), so this is thousands of faces'
+// worth. Every call reads the file again, a start makes five calls and a save
+// about ten, and one read costs some 0.1 s and 20 MB per megabyte of values.
+constexpr std::uint64_t max_hive_bytes = std::uint64_t{1} << 20;
 
 struct OpenKey {
   std::u16string path;
@@ -102,8 +110,8 @@ class FileDescriptor {
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return fd_; }
   // Closes now and tells whether closing worked (a write may fail only here).
   bool close() {
@@ -116,40 +124,40 @@ class FileDescriptor {
   int fd_;
 };
 
-enum class Report { Silent, WarnWhenCorrupt };
+// Why the hive is not used: the code every call answers, and for a file that is
+// there but refused (it does not parse, it is no regular file, it is too large)
+// the text that tells the user why.
+struct HiveFailure {
+  LONG code = ERROR_SUCCESS;
+  std::string problem;  // empty when the code says all
+};
 
 // What the last RegOpenKeyExW of this thread found wrong with the hive file.
 thread_local std::optional<std::string> hive_problem;
 
-std::expected<win32::Hive, LONG> read_hive(Report report) {
+std::expected<win32::Hive, HiveFailure> read_hive() {
   const auto folder = hive_folder();
   if (!folder) return win32::empty_hive();
   const std::filesystem::path file = *folder / "user.reg";
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return win32::empty_hive();
-    return std::unexpected(code_of_errno(errno));
+  auto text = quillmere_platform::file::read_outside_file(file, max_hive_bytes);
+  if (!text) {
+    using Kind = quillmere_platform::file::FileError::Kind;
+    const int error = text.error().system_error;
+    if (error == ENOENT || error == ENOTDIR) return win32::empty_hive();
+    if (text.error().kind == Kind::System) return std::unexpected(HiveFailure{code_of_errno(error), {}});
+    // A file too large is refused as one that does not parse; one that is no file
+    // at all (a named pipe, a directory) cannot be read in.
+    const LONG code = text.error().kind == Kind::TooLarge ? ERROR_REGISTRY_CORRUPT : ERROR_REGISTRY_IO_FAILED;
+    return std::unexpected(HiveFailure{
+        code, fmt::format("The registry file {} is refused ({}); its values are not used and it is not written",
+                          file.string(), text.error().text)});
   }
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(code_of_errno(errno));
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  auto hive = win32::parse_hive(text);
+  auto hive = win32::parse_hive(*text);
   if (!hive) {
-    if (report == Report::WarnWhenCorrupt) {
-      hive_problem = fmt::format(
-          "The registry file {} does not parse (line {}: {}); its values are not used and it is not written "
-          "until it is mended",
-          file.string(), hive.error().line, hive.error().reason);
-    }
-    return std::unexpected(ERROR_REGISTRY_CORRUPT);
+    return std::unexpected(HiveFailure{
+        ERROR_REGISTRY_CORRUPT, fmt::format("The registry file {} does not parse (line {}: {}); its values are not "
+                                            "used and it is not written until it is mended",
+                                            file.string(), hive.error().line, hive.error().reason)});
   }
   return std::move(*hive);
 }
@@ -166,6 +174,24 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// The lock file, opened or created without following a symbolic link at its
+// name: we only ever make a regular file there, so a link is removed and the
+// file made in its place.
+std::expected<FileDescriptor, LONG> open_lock(const std::filesystem::path& path) {
+  constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0 && errno == ELOOP) {
+    if (::unlink(path.c_str()) != 0) return std::unexpected(code_of_errno(errno));
+    fd = ::open(path.c_str(), flags, 0600);
+  }
+  if (fd < 0) return std::unexpected(code_of_errno(errno));
+  FileDescriptor lock(fd);
+  struct stat status {};
+  if (::fstat(lock.get(), &status) != 0) return std::unexpected(code_of_errno(errno));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(ERROR_REGISTRY_IO_FAILED);
+  return lock;
+}
+
 // One read-modify-write of the hive under the lock. `change` answers its code and
 // whether it changed the hive; the file is written only when it did.
 LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change) {
@@ -174,19 +200,23 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   std::error_code error;
   std::filesystem::create_directories(*folder, error);
   if (error) return code_of_errno(error.value());
-  FileDescriptor lock(::open((*folder / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) return code_of_errno(errno);
-  while (::flock(lock.get(), LOCK_EX) != 0) {
+  const auto lock = open_lock(*folder / "user.reg.lock");
+  if (!lock) return lock.error();
+  while (::flock(lock->get(), LOCK_EX) != 0) {
     if (errno != EINTR) return code_of_errno(errno);
   }
-  auto hive = read_hive(Report::Silent);
-  if (!hive) return hive.error();
+  auto hive = read_hive();
+  if (!hive) return hive.error().code;
   bool changed = false;
   if (const LONG code = change(*hive, changed); code != ERROR_SUCCESS || !changed) return code;
 
   const std::filesystem::path file = *folder / "user.reg";
   const std::filesystem::path new_file = *folder / "user.reg.new";
-  FileDescriptor out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Made anew under the lock, so a file or link left at the name by a crash, or
+  // planted there, is never written through. Another planted between the two
+  // calls makes the save fail rather than follow it.
+  if (::unlink(new_file.c_str()) != 0 && errno != ENOENT) return code_of_errno(errno);
+  FileDescriptor out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return code_of_errno(errno);
   if (!write_all(out.get(), win32::hive_text(*hive)) || ::fsync(out.get()) != 0 || !out.close() ||
       ::rename(new_file.c_str(), file.c_str()) != 0) {
@@ -215,8 +245,13 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result
   if (!parent) return ERROR_INVALID_HANDLE;
   const auto path = join_path(parent->path, name_of(sub_key));
   if (!path) return path.error();
-  const auto hive = read_hive(Report::WarnWhenCorrupt);
-  if (!hive) return hive.error();
+  const auto hive = read_hive();
+  if (!hive) {
+    // Opening a key is how a reader starts: the caller reports, once, why the
+    // stored values are not used.
+    if (!hive.error().problem.empty()) hive_problem = hive.error().problem;
+    return hive.error().code;
+  }
   if (!path->empty() && !win32::key_exists(*hive, *path)) return ERROR_FILE_NOT_FOUND;
   *result = new_handle(*path, access);
   return ERROR_SUCCESS;
@@ -251,8 +286,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD ty
   if (!open) return ERROR_INVALID_HANDLE;
   if ((open->access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
   if (reserved != nullptr || (data != nullptr && data_size == nullptr)) return ERROR_INVALID_PARAMETER;
-  const auto hive = read_hive(Report::Silent);
-  if (!hive) return hive.error();
+  const auto hive = read_hive();
+  if (!hive) return hive.error().code;
   if (!open->path.empty() && !win32::key_exists(*hive, open->path)) return ERROR_KEY_DELETED;
   const win32::HiveKey* listed = win32::find_key(*hive, open->path);
   const win32::HiveEntry* value = listed == nullptr ? nullptr : win32::find_value(*listed, name_of(value_name));

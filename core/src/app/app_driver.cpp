@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/src/app/app.hpp"
+#include "core/src/log/broken_pipe.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
@@ -29,6 +30,7 @@ bool parse_number(const char* text, T& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere_core::log::ignore_broken_pipe();
   using quillmere_core::app::App;
   bool fullscreen = false;
   std::optional<quillmere_core::app::ParentWindow> parent;

@@ -1,10 +1,9 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/src/log/logger.hpp"
+#include "platform/file/outside_file.hpp"
 
 namespace quillmere_core::log {
 
@@ -35,9 +34,9 @@ class FileOutput final : public LogOutput {
 }  // namespace
 
 std::expected<std::unique_ptr<LogOutput>, std::string> file_output(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  return std::make_unique<FileOutput>(fd);
+  auto fd = quillmere_platform::file::create_outside_file(path);
+  if (!fd) return std::unexpected(std::move(fd.error().text));
+  return std::make_unique<FileOutput>(*fd);
 }
 
 }  // namespace quillmere_core::log

@@ -59,8 +59,10 @@ class LogOutput {
 };
 
 // The file at `path`, created when missing and emptied when present; every line is
-// written to it at once. Others may read, write or delete the file meanwhile. The
-// error is the system's text, such as "No such file or directory".
+// written to it at once. Others may read, write or delete the file meanwhile. A
+// path that is not a regular file (a named pipe, a device, a directory) is refused
+// without waiting on it. The error is the system's text, such as "No such file or
+// directory", or ours, such as "Not a regular file: a named pipe".
 std::expected<std::unique_ptr<LogOutput>, std::string> file_output(const std::string& path);
 
 struct LoggerConfig {

@@ -6,13 +6,11 @@
 // way, 2 when FILE cannot be read or the command line is wrong.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "core/src/face_file/face_file.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/settings/setting_text.hpp"
 #include "core/src/text/decimal_text.hpp"
@@ -80,19 +78,6 @@ std::string action_line(const metadata::StyleAction& action) {
   return line + " " + fade_text(action.fade);
 }
 
-// The whole file, or none when it cannot be read (missing, a directory, ...).
-std::optional<std::string> read_file(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  try {
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return text;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
-  }
-}
-
 int usage(std::string_view problem) {
   std::cerr << "face-check: " << problem << "\nusage: face-check FILE [--setting NAME=VALUE]...\n";
   return 2;
@@ -114,9 +99,9 @@ int main(int argc, char** argv) {
     settings::insert_setting(user_settings, assignment.substr(0, equals), std::move(*value));
   }
 
-  std::optional<std::string> text = read_file(argv[1]);
+  auto text = quillmere_core::face_file::read_face_file(argv[1]);
   if (!text) {
-    std::cerr << "face-check: cannot read " << argv[1] << "\n";
+    std::cerr << "face-check: cannot read " << argv[1] << ": " << text.error() << "\n";
     return 2;
   }
 

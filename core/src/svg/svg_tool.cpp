@@ -9,12 +9,11 @@
 // printed first, as "warn " and the message.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/src/face_file/face_file.hpp"
 #include "core/src/log/log.hpp"
 #include "core/src/settings/rgb.hpp"
 #include "core/src/svg/bounds.hpp"
@@ -32,15 +31,6 @@ int usage() {
                "       svg-tool recolor FILE [--fill IDS=#rrggbb] [--tint IDS=#from:#to] ...\n"
                "       svg-tool layers FILE [--remove ID] [--remove-prefix P] [--cut ID] [--cut-prefix P] ...\n";
   return 2;
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return true;
 }
 
 std::vector<std::string> split_ids(std::string_view list) {
@@ -149,11 +139,12 @@ int run_layers(const std::string& text, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
-  std::string text;
-  if (!read_file(argv[2], text)) {
-    std::cerr << "svg-tool: cannot read " << argv[2] << '\n';
+  auto read = quillmere_core::face_file::read_face_file(argv[2]);
+  if (!read) {
+    std::cerr << "svg-tool: cannot read " << argv[2] << ": " << read.error() << '\n';
     return 2;
   }
+  const std::string text = std::move(*read);
   if (command == "bounds") return run_bounds(text, argc, argv);
   if (command == "recolor") return run_recolor(text, argc, argv);
   if (command == "layers") return run_layers(text, argc, argv);

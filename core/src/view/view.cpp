@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/src/face_file/face_file.hpp"
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/message/message_renderer.hpp"
-#include "core/src/view/face_file.hpp"
 #include "core/src/view/next_tick.hpp"
 #include "core/src/view/svg_renderer_creation.hpp"
 
@@ -41,7 +41,7 @@ std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_re
   if (const auto* file = std::get_if<FileSource>(&face.source)) {
     constexpr std::string_view renderer_target = "quillmere_core::renderer::svg::renderer";
     log::info(renderer_target, "Loading SVG file: {}", file->path);
-    auto text = read_face_file(file->path);
+    auto text = face_file::read_face_file(file->path);
     if (!text) return std::unexpected(timing::RendererError::failed("Failed to load SVG: " + text.error()));
     log::info(renderer_target, "SVG loaded: {} bytes", text->size());
     bytes = std::move(*text);

@@ -225,7 +225,7 @@ TEST(RenderView, WhilePendingDrawsNoTicksAndTheReadyRedrawTicks) {
   resize_view(view, 640, 480);
   EXPECT_EQ(pending->resizes.size(), 1u);
 
-  pending->answers.push_back(PreviewReady{std::make_unique<FakeRenderer>(record)});
+  pending->answers.emplace_back(std::in_place_type<PreviewReady>, std::make_unique<FakeRenderer>(record));
   ASSERT_TRUE(render_view(view).has_value());
   EXPECT_EQ(view.pending, nullptr);
   EXPECT_EQ(record->frames.size(), 1u);
@@ -239,7 +239,7 @@ TEST(RenderView, AFailedPreparationIsLoggedAndFails) {
   FakeClocks clocks;
   View view = new_view({}, 1000, clocks.clocks());
   auto pending = std::make_shared<FakePending::Record>();
-  pending->answers.push_back(PreviewFailed{"Renderer preparation panicked"});
+  pending->answers.emplace_back(std::in_place_type<PreviewFailed>, "Renderer preparation panicked");
   view.pending = std::make_unique<FakePending>(pending);
   log::LogCapture capture;
   auto result = render_view(view);
@@ -260,7 +260,7 @@ TEST(CreateRendererBlocking, RefusesFacesItCannotDrawAndUnreadableFiles) {
       {{FileSource{"old.swf"}, FaceKind::Swf}, "SWF faces are not supported by this build"},
       {{FileSource{"anim.json"}, FaceKind::Lottie}, "Lottie format not yet implemented"},
       {{FileSource{"/nonexistent/face.svg"}, FaceKind::Svg}, "Failed to load SVG: No such file or directory"},
-      {{FileSource{"/"}, FaceKind::Svg}, "Failed to load SVG: Is a directory"},
+      {{FileSource{"/"}, FaceKind::Svg}, "Failed to load SVG: Not a regular file: a directory"},
   };
   for (const auto& c : cases) {
     auto result = create_renderer_blocking(c.face, nullptr, {});

@@ -20,7 +20,12 @@ namespace quillmere_platform::win32::testing {
 
 #ifdef _WIN32
 
-class ScopedHive {};
+// A constructor of its own, so that a test's `const ScopedHive hive;` does not
+// read as an unused variable.
+class ScopedHive {
+ public:
+  ScopedHive() {}
+};
 
 #else
 

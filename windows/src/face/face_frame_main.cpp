@@ -8,17 +8,16 @@
 // face's table with its defaults, --NAME VALUE overriding. Exit 0 when written;
 // 1 with the error text (a face error report, a renderer failure) on standard
 // error; 2 with the usage for a bad command line.
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/src/face_file/face_file.hpp"
+#include "core/src/log/broken_pipe.hpp"
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/settings/system/system_hour_format.hpp"
@@ -131,6 +130,7 @@ int fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere_core::log::ignore_broken_pipe();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto line = parse_command_line(arguments);
   if (!line) {
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
   }
   std::string face_text;
   if (line->face) {
-    std::ifstream in(*line->face, std::ios::binary);
-    if (!in) return fail("Failed to load SVG: " + std::string(std::strerror(errno)));
-    face_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto text = quillmere_core::face_file::read_face_file(*line->face);
+    if (!text) return fail("Failed to load SVG: " + text.error());
+    face_text = std::move(*text);
   } else {
     face_text = quillmere_windows::face::frostvale_svg_text();
   }

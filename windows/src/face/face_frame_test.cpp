@@ -1,14 +1,18 @@
 // face-frame as a user runs it: the built-in face drawn at two times a minute
-// apart, and the exit codes of bad command lines and broken faces.
+// apart, and the exit codes of bad command lines, broken faces and faces that are
+// no files to read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/src/svg/raster/png_codec.hpp"
@@ -31,9 +35,11 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Under a deadline, so that a run that waits on a pipe or reads without end fails
+// the test (exit code 124) instead of holding it.
 Outcome face_frame(const std::string& arguments) {
   std::string error = temp_path("stderr");
-  int status = std::system((std::string(FACE_FRAME) + " " + arguments + " 2>" + error).c_str());
+  int status = std::system(("timeout 120 " + std::string(FACE_FRAME) + " " + arguments + " 2>" + error).c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(error)};
 }
 
@@ -131,6 +137,30 @@ TEST(FaceFrame, ABrokenFaceEndsWithItsErrorText) {
   EXPECT_EQ(missing.error, "Failed to load SVG: No such file or directory\n");
   EXPECT_TRUE(read_file(out).empty());
   std::remove(face.c_str());
+}
+
+TEST(FaceFrame, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
+  const std::string pipe = temp_path("pipe.svg");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string large = temp_path("large.svg");
+  std::ofstream(large) << "<svg";
+  std::filesystem::resize_file(large, (std::uintmax_t{16} << 20) + 1);  // sparse: nothing to write
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, "Not a regular file: a named pipe"},
+      {"/dev/zero", "Not a regular file: a character device"},
+      {"/dev/urandom", "Not a regular file: a character device"},
+      {::testing::TempDir(), "Not a regular file: a directory"},
+      {large, "File too large: more than 16 MB"},
+  };
+  const std::string out = temp_path("refused.png");
+  for (const auto& [face, reason] : cases) {
+    Outcome run = face_frame("--face " + face + " --time 2026-12-16T10:08:02.000 --size 9x9 " + out);
+    EXPECT_EQ(run.exit_code, 1) << face;
+    EXPECT_EQ(run.error, "Failed to load SVG: " + reason + "\n") << face;
+  }
+  EXPECT_TRUE(read_file(out).empty());
+  std::remove(pipe.c_str());
+  std::remove(large.c_str());
 }
 
 // A setting given on the command line changes the look: the dial in blue, and the

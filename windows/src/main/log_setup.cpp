@@ -20,8 +20,9 @@ void set_up_logging() {
     if (file) {
       config.output = std::move(*file);
     } else {
-      // Not through the logger: it is not installed yet, and this line must be seen.
-      fmt::print(stderr, "Cannot open log file {}: {}\n", path, file.error());
+      // Not through the logger: it is not installed yet, and this line must be
+      // seen. Not fmt::print either, which throws when standard error has gone.
+      std::fputs(fmt::format("Cannot open log file {}: {}\n", path, file.error()).c_str(), stderr);
       std::fflush(stderr);
     }
   }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/log/broken_pipe.hpp"
 #include "core/src/log/log.hpp"
 #include "platform/win32/console.hpp"
 #include "windows/src/main/command_line.hpp"
@@ -47,7 +48,8 @@ int run(const std::vector<std::string>& arguments) {
     case Mode::FullScreen: result = run_screen_saver(arguments); break;
   }
   if (!result) {
-    fmt::print(stderr, "Error: {}\n", result.error());
+    // Not fmt::print, which throws when standard error has gone.
+    std::fputs(fmt::format("Error: {}\n", result.error()).c_str(), stderr);
     return 1;
   }
   return 0;
@@ -56,6 +58,7 @@ int run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere_core::log::ignore_broken_pipe();
   quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);
   quillmere_windows::set_up_logging();
   end_process(run(std::vector<std::string>(argv, argv + argc)));

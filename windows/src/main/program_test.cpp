@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -49,6 +55,15 @@ double mean_difference(const Screenshot& a, const PixelMap& b) {
   return sum / (double(a.width) * a.height * 3);
 }
 
+// Things that stand at a path but are no file to read: made in the test's folder.
+enum class Special { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse };
+
+struct SpecialFile {
+  std::string name;  // what the case is
+  Special kind;
+  std::string reason;  // the text that refuses it
+};
+
 constexpr unsigned screen_width = 640;
 constexpr unsigned screen_height = 480;
 // Generous: a run makes its renderer on the software GPU while other tests run.
@@ -72,6 +87,33 @@ class Program : public quillmere_testing::XServerTest {
   fs::path file(const std::string& name, const std::string& contents) {
     std::ofstream(folder_ / name) << contents;
     return folder_ / name;
+  }
+
+  // Puts one of the special files at `path`; a file of `sparse_bytes` for Sparse.
+  void make_special(Special kind, const fs::path& path, std::uintmax_t sparse_bytes = 0) {
+    fs::create_directories(path.parent_path());
+    switch (kind) {
+      case Special::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Special::Directory: fs::create_directory(path); break;
+      case Special::ZeroDevice: fs::create_symlink("/dev/zero", path); break;
+      case Special::RandomDevice: fs::create_symlink("/dev/urandom", path); break;
+      case Special::Sparse:
+        std::ofstream(path) << "<svg";
+        fs::resize_file(path, sparse_bytes);
+        break;
+      case Special::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        sockets_.push_back(fd);
+        break;
+      }
+    }
+  }
+  void TearDown() override {
+    for (int fd : sockets_) ::close(fd);
   }
 
   // Ends a run that input does not end, as a window manager's close box does.
@@ -148,6 +190,7 @@ class Program : public quillmere_testing::XServerTest {
   }
 
   TemporaryFolder folder_;
+  std::vector<int> sockets_;
 };
 
 TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
@@ -378,6 +421,131 @@ TEST_F(Program, ALogFileInAMissingFolderIsReportedAndTheLogStaysOnStandardError)
   const std::string log = run.standard_error();
   EXPECT_TRUE(log.starts_with("Cannot open log file " + log_file + ": No such file or directory\n")) << log;
   EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;
+}
+
+// Each run ends by itself in seconds: a pipe waited on, or a device read without
+// end, would hold it until the limit.
+constexpr auto refusal_limit = std::chrono::seconds(30);
+
+TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
+  const SpecialFile cases[] = {
+      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
+      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
+      {"the random device", Special::RandomDevice, "Not a regular file: a character device"},
+      {"a directory", Special::Directory, "Not a regular file: a directory"},
+      {"a socket", Special::Socket, "Not a regular file: a socket"},
+      {"a file over 16 MB", Special::Sparse, "File too large: more than 16 MB"},
+  };
+  int index = 0;
+  for (const SpecialFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string face = "face" + std::to_string(index++) + ".svg";
+    make_special(c.kind, folder_ / face, (std::uintmax_t{16} << 20) + 1);
+    ProgramRun run = start({face});
+    EXPECT_EQ(run.wait(refusal_limit), 0);
+    EXPECT_TRUE(contains(run.standard_error(),
+                         "ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: " + c.reason + "\n"))
+        << run.standard_error();
+    EXPECT_FALSE(x().find_window("Quillmere").has_value());
+  }
+}
+
+TEST_F(Program, ASettingsFileThatIsNoFileOrTooLargeIsNotReadAndNotWritten) {
+  const SpecialFile cases[] = {
+      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
+      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
+      {"a directory", Special::Directory, "Not a regular file: a directory"},
+      {"a socket", Special::Socket, "Not a regular file: a socket"},
+      {"a file over 1 MB", Special::Sparse, "File too large: more than 1 MB"},
+  };
+  for (const SpecialFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path hive = folder_ / "config" / "quillmere" / "user.reg";
+    fs::remove_all(folder_ / "config");
+    make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
+    ProgramRun run = start({"clock.svg"});  // settings are loaded, then the missing face ends the run
+    EXPECT_EQ(run.wait(refusal_limit), 0);
+    EXPECT_TRUE(contains(run.standard_error(), "WARN  quillmere_platform::win32::registry] The registry file " +
+                                                   hive.string() + " is refused (" + c.reason + ")"))
+        << run.standard_error();
+  }
+}
+
+TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
+  struct Case {
+    Special kind;
+    std::string save_error;
+  };
+  const Case cases[] = {
+      {Special::Pipe, "An I/O operation initiated by the registry failed unrecoverably."},
+      {Special::Sparse, "The registry is corrupted."},
+  };
+  for (const Case& c : cases) {
+    const fs::path hive = folder_ / "config" / "quillmere" / "user.reg";
+    fs::remove_all(folder_ / "config");
+    make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
+    const auto type = fs::symlink_status(hive).type();
+    ProgramRun dialog = start({"/c"});
+    const auto window = x().wait_for_window("Frostvale Settings", start_limit);
+    ASSERT_TRUE(window.has_value()) << dialog.standard_error();
+    x().focus(window->id);
+    x().type_key("Return");
+    EXPECT_EQ(dialog.wait(start_limit), 0);
+    EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: " + c.save_error))
+        << dialog.standard_error();
+    EXPECT_EQ(fs::symlink_status(hive).type(), type);
+    if (c.kind == Special::Sparse) {
+      EXPECT_EQ(fs::file_size(hive), (std::uintmax_t{1} << 20) + 1);
+    }
+  }
+}
+
+TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
+  const SpecialFile cases[] = {
+      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
+      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
+      {"a directory", Special::Directory, "Is a directory"},
+      {"a socket", Special::Socket, "Not a regular file: a socket"},
+  };
+  int index = 0;
+  for (const SpecialFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path log_file = folder_ / ("run" + std::to_string(index++) + ".log");
+    make_special(c.kind, log_file);
+    ProgramRun run = start({"clock.svg"}, {{"QUILLMERE_LOG_FILE", log_file.string()}});
+    EXPECT_EQ(run.wait(refusal_limit), 0);
+    const std::string log = run.standard_error();
+    EXPECT_TRUE(log.starts_with("Cannot open log file " + log_file.string() + ": " + c.reason + "\n")) << log;
+    EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;
+  }
+}
+
+TEST_F(Program, AnOutputWhoseReaderHasGoneDoesNotEndTheRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  file("notes.txt", "a note");
+  const Case cases[] = {
+      {{"clock.svg"}, 0},  // log lines, then the end of a run whose face is missing
+      {{"notes.txt"}, 1},  // the "Error: " line of a face file of another kind
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);  // the reader has gone before the first line
+    std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" >&" + std::to_string(ends[1]) + " 2>&1",
+                                       QUILLMERE_PROGRAM};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::map<std::string, std::string> environment{{"DISPLAY", display()},
+                                                   {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                                   {"QUILLMERE_LOG", "debug"},
+                                                   {"QUILLMERE_LOG_FILE", ""}};
+    ProgramRun run = ProgramRun::start("/bin/sh", arguments, folder_.path(), environment);
+    ::close(ends[1]);
+    EXPECT_EQ(run.wait(refusal_limit), c.exit_code) << "ended by a signal";
+  }
 }
 
 }  // namespace

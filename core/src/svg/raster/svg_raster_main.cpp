@@ -8,14 +8,13 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/src/face_file/face_file.hpp"
 #include "core/src/svg/raster/png_codec.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 
@@ -26,14 +25,6 @@ namespace {
 int fail(std::string_view text) {
   fmt::print("error {}\n", text);
   return 1;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
 }
 
 template <class T>
@@ -64,8 +55,8 @@ int main(int argc, char** argv) {
   const int expected_args = mode == "whole" ? 6 : mode == "element" ? 7 : mode == "cropped" ? 6 : 0;
   if (expected_args == 0 || argc != expected_args) return fail(usage);
 
-  auto text = read_file(argv[2]);
-  if (!text) return fail(fmt::format("cannot read {}", argv[2]));
+  auto text = quillmere_core::face_file::read_face_file(argv[2]);
+  if (!text) return fail(fmt::format("cannot read {}: {}", argv[2], text.error()));
 
   if (mode == "whole") {
     auto width = parse_number<std::uint32_t>(argv[3]);

@@ -1,19 +1,28 @@
 // The store over the Linux hive file: what is kept byte for byte, what happens to
-// a file that does not parse, where the file lives, and two processes saving at
-// the same time.
+// a file that does not parse or is no file to read, links left beside it, where
+// the file lives, and two processes saving at the same time.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/src/log/log.hpp"
@@ -90,6 +99,121 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
   EXPECT_EQ(save_settings("Frostvale", table, settings), std::unexpected(Win32Error{ERROR_REGISTRY_CORRUPT}));
   EXPECT_EQ(read_file(hive.file()), text);
   EXPECT_FALSE(std::filesystem::exists(hive.file().string() + ".new"));
+}
+
+// Lets a call go that waits on a named pipe for its other end, by opening that
+// end after a limit, so that a test of a blocking fault fails in seconds.
+template <class Call>
+auto unblocked(const std::filesystem::path& pipe, Call call) {
+  auto result = std::async(std::launch::async, call);
+  if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    ADD_FAILURE() << "waited on " << pipe;
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    result.wait();
+    ::close(writer);
+    ::close(reader);
+  }
+  return result.get();
+}
+
+TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+    Win32Error save_error;
+  };
+  int socket_fd = -1;
+  const Case cases[] = {
+      {"a named pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "Not a regular file: a named pipe", ERROR_REGISTRY_IO_FAILED},
+      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); },
+       "Not a regular file: a directory", ERROR_REGISTRY_IO_FAILED},
+      {"a link to an endless device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "Not a regular file: a character device", ERROR_REGISTRY_IO_FAILED},
+      {"a socket",
+       [&](const auto& path) {
+         socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+       },
+       "Not a regular file: a socket", ERROR_REGISTRY_IO_FAILED},
+      // One byte over the stated limit, refused by its size before it is read.
+      {"a file over 1 MB",
+       [](const auto& path) {
+         write_file(path, "REGEDIT4\n");
+         std::filesystem::resize_file(path, (std::uintmax_t{1} << 20) + 1);
+       },
+       "File too large: more than 1 MB", ERROR_REGISTRY_CORRUPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedHive hive;
+    std::filesystem::create_directories(hive.file().parent_path());
+    c.make(hive.file());
+    const auto kind_before = std::filesystem::symlink_status(hive.file()).type();
+    const auto size_before =
+        std::filesystem::is_regular_file(hive.file()) ? std::filesystem::file_size(hive.file()) : 0;
+    {
+      const quillmere_core::log::LogCapture capture;
+      EXPECT_EQ(unblocked(hive.file(), [] { return load_settings("Frostvale", table); }), Settings{});
+      EXPECT_THAT(capture.lines(),
+                  ElementsAre(log_line(quillmere_core::log::Level::Warn, "quillmere_platform::win32::registry",
+                                       "The registry file " + hive.file().string() + " is refused (" + c.reason +
+                                           "); its values are not used and it is not written")));
+    }
+    Settings settings;
+    insert_setting(settings, "glass", SettingValue::Boolean(true));
+    EXPECT_EQ(unblocked(hive.file(), [&] { return save_settings("Frostvale", table, settings); }),
+              std::unexpected(Win32Error{c.save_error}));
+    EXPECT_EQ(std::filesystem::symlink_status(hive.file()).type(), kind_before);
+    if (size_before != 0) {
+      EXPECT_EQ(std::filesystem::file_size(hive.file()), size_before);
+    }
+    if (socket_fd >= 0) ::close(std::exchange(socket_fd, -1));
+  }
+}
+
+TEST(SettingsStoreFile, ASaveNeverWritesThroughALinkLeftAtTheNewFileOrTheLock) {
+  struct Case {
+    std::string name;
+    std::string link;  // the name in the hive's folder
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"the new file, to a file elsewhere", "user.reg.new", true},
+      {"the new file, to a missing file", "user.reg.new", false},
+      {"the lock, to a file elsewhere", "user.reg.lock", true},
+      {"the lock, to a missing file", "user.reg.lock", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedHive hive;
+    const std::filesystem::path folder = hive.file().parent_path();
+    const std::filesystem::path elsewhere = folder.parent_path() / "elsewhere" / "notes.txt";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(elsewhere.parent_path());
+    if (c.target_exists) write_file(elsewhere, "a file of its own\n");
+    std::filesystem::create_symlink(elsewhere, folder / c.link);
+
+    Settings settings;
+    insert_setting(settings, "glass", SettingValue::Boolean(true));
+    ASSERT_TRUE(save_settings("Frostvale", table, settings));
+    EXPECT_EQ(load_settings("Frostvale", table), settings);
+
+    EXPECT_EQ(std::filesystem::symlink_status(hive.file()).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(std::filesystem::status(hive.file()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (c.target_exists) {
+      EXPECT_EQ(read_file(elsewhere), "a file of its own\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "user.reg.new"));
+  }
 }
 
 class EnvironmentVariable {

@@ -1,0 +1,152 @@
+#include "platform/file/outside_file.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillmere_platform::file::create_outside_file;
+using quillmere_platform::file::FileError;
+using quillmere_platform::file::read_outside_file;
+
+class OutsideFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quillmere-file-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    for (int fd : sockets_) ::close(fd);
+    fs::remove_all(folder_);
+  }
+
+  fs::path file(const std::string& name, const std::string& contents) {
+    std::ofstream(folder_ / name, std::ios::binary) << contents;
+    return folder_ / name;
+  }
+  fs::path fifo(const std::string& name) {
+    EXPECT_EQ(::mkfifo((folder_ / name).c_str(), 0600), 0);
+    return folder_ / name;
+  }
+  fs::path socket(const std::string& name) {
+    const fs::path path = folder_ / name;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    sockets_.push_back(fd);
+    return path;
+  }
+
+  // The call on a thread of its own. One that opens a named pipe and waits there
+  // for the other end fails the test, and is let go by opening both ends, so
+  // that the test ends in seconds either way.
+  template <class Call>
+  auto bounded(const fs::path& path, Call call) {
+    auto result = std::async(std::launch::async, call);
+    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << path << " blocked the call";
+      const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      result.wait();
+      ::close(writer);
+      ::close(reader);
+    }
+    return result.get();
+  }
+
+  fs::path folder_;
+  std::vector<int> sockets_;
+};
+
+struct Refused {
+  std::string name;
+  fs::path path;
+  std::string text;
+};
+
+TEST_F(OutsideFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
+  const Refused cases[] = {
+      {"a named pipe without a writer", fifo("pipe"), "Not a regular file: a named pipe"},
+      {"a directory", folder_, "Not a regular file: a directory"},
+      {"an endless character device", "/dev/zero", "Not a regular file: a character device"},
+      {"an empty character device", "/dev/null", "Not a regular file: a character device"},
+      {"a socket", socket("socket"), "Not a regular file: a socket"},
+      {"a missing file", folder_ / "missing.svg", "No such file or directory"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = bounded(c.path, [&] { return read_outside_file(c.path, 1 << 20); });
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().text, c.text);
+  }
+  EXPECT_EQ(read_outside_file(folder_ / "missing.svg", 1).error().system_error, ENOENT)
+      << "callers tell a missing file from others by the system's number";
+}
+
+TEST_F(OutsideFile, AFileIsReadUpToItsLimitAndRefusedBeyondIt) {
+  const fs::path four = file("four", "abcd");
+  EXPECT_EQ(read_outside_file(four, 4), "abcd");
+  EXPECT_EQ(read_outside_file(file("empty", ""), 0), "");
+  const auto over = read_outside_file(four, 3);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().text, "File too large: more than 3 bytes");
+  EXPECT_EQ(over.error().kind, FileError::Kind::TooLarge);
+  EXPECT_EQ(over.error().system_error, 0);
+  EXPECT_EQ(read_outside_file(four, 2 << 20).value(), "abcd");
+  EXPECT_EQ(read_outside_file(file("big", std::string((1 << 20) + 1, 'x')), 1 << 20).error().text,
+            "File too large: more than 1 MB");
+  // The kernel's own files tell no size; the bound still holds while reading.
+  const auto told_no_size = read_outside_file("/proc/self/status", 16);
+  ASSERT_FALSE(told_no_size.has_value());
+  EXPECT_EQ(told_no_size.error().text, "File too large: more than 16 bytes");
+}
+
+TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsARegularFile) {
+  const fs::path earlier = file("earlier.log", "lines of an earlier run\n");
+  for (const fs::path& path : {earlier, folder_ / "new.log"}) {
+    auto fd = create_outside_file(path);
+    ASSERT_TRUE(fd.has_value()) << fd.error().text;
+    ASSERT_EQ(::write(*fd, "x\n", 2), 2);
+    ::close(*fd);
+    EXPECT_EQ(read_outside_file(path, 100), "x\n");
+  }
+
+  const fs::path read_pipe = fifo("read.pipe");
+  const int reader = ::open(read_pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const Refused cases[] = {
+      {"a named pipe without a reader", fifo("pipe"), "Not a regular file: a named pipe"},
+      {"a named pipe with a reader", read_pipe, "Not a regular file: a named pipe"},
+      {"a character device", "/dev/null", "Not a regular file: a character device"},
+      {"a socket", socket("socket"), "Not a regular file: a socket"},
+      {"a directory", folder_, "Is a directory"},
+      {"a file in a missing folder", folder_ / "missing" / "run.log", "No such file or directory"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fd = bounded(c.path, [&] { return create_outside_file(c.path); });
+    ASSERT_FALSE(fd.has_value());
+    EXPECT_EQ(fd.error().text, c.text);
+  }
+  ::close(reader);
+}
+
+}  // namespace
