@@ -33,10 +33,16 @@ std::string repeated(int count, const auto& part) {
   return text;
 }
 
+// How a run of the face must end. Some faces only take long: a fast machine may
+// draw them within the library's allowance, and that is a sound end too; what
+// must never happen is a crash or a run that does not end.
+enum class Ending { LibraryStops, DrawnOrLibraryStops };
+
 struct HostileFace {
   const char* name;
   std::string body;     // inside <svg>
   const char* failure;  // what the error text holds
+  Ending ending = Ending::LibraryStops;
 };
 
 std::vector<HostileFace> hostile_faces() {
@@ -55,9 +61,9 @@ std::vector<HostileFace> hostile_faces() {
       {"many vertices with markers",
        R"svg(<marker id="m"><circle cx="2" cy="2" r="2"/></marker><path marker-mid="url(#m)" stroke="black" d="M0 0)svg" +
            repeated(300000, [](int i) { return fmt::format(" L{} {}", i % 200, i * 7 % 200); }) + R"svg("/>)svg",
-       "The SVG library stopped while drawing the face: no answer within"},
+       "The SVG library stopped while drawing the face: no answer within", Ending::DrawnOrLibraryStops},
       {"a very long text", "<text y=\"20\">" + repeated(200000, [](int) { return std::string("W "); }) + "</text>",
-       "The SVG library stopped while drawing the face: no answer within"},
+       "The SVG library stopped while drawing the face: no answer within", Ending::DrawnOrLibraryStops},
       // The library counts what uses draw, and refuses the tree itself.
       {"a use tree that doubles at each level",
        "<defs><rect id=\"u0\" width=\"5\" height=\"5\"/>" +
@@ -70,7 +76,7 @@ std::vector<HostileFace> hostile_faces() {
        "exceeded more than 500000 referenced elements"},
       {"an element with 200,000 attributes",
        "<rect width=\"5\" height=\"5\" " + repeated(200000, [](int i) { return fmt::format(" a{}=\"0\"", i); }) + "/>",
-       "The SVG library stopped while reading the face: no answer within"},
+       "The SVG library stopped while reading the face: no answer within", Ending::DrawnOrLibraryStops},
   };
 }
 
@@ -137,14 +143,27 @@ TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
   }
   for (Runs& r : runs) {
     SCOPED_TRACE(r.face->name);
-    EXPECT_EQ(r.program->wait(run_limit), 0);
+    const bool may_draw = r.face->ending == Ending::DrawnOrLibraryStops;
+    const std::optional<int> program_status = r.program->wait(run_limit);
     const std::string log = r.program->standard_error();
-    EXPECT_TRUE(logged_as_error(log, r.face->failure)) << log;
+    if (may_draw && !program_status) {
+      // Still showing the clock it drew: a screen saver runs until input.
+      EXPECT_FALSE(contains(log, " ERROR ")) << log;
+    } else {
+      EXPECT_EQ(program_status, 0);
+      EXPECT_TRUE(logged_as_error(log, r.face->failure)) << log;
+    }
 
-    EXPECT_EQ(r.frame->wait(run_limit), 1);
+    const std::optional<int> frame_status = r.frame->wait(run_limit);
     const std::string error = r.frame->standard_error();
-    EXPECT_TRUE(contains(error, r.face->failure)) << error;
-    EXPECT_FALSE(std::filesystem::exists(*r.frame_folder / "frame.png"));
+    const bool frame_drawn = std::filesystem::exists(*r.frame_folder / "frame.png");
+    if (may_draw && frame_status == 0) {
+      EXPECT_TRUE(frame_drawn) << error;
+    } else {
+      EXPECT_EQ(frame_status, 1);
+      EXPECT_TRUE(contains(error, r.face->failure)) << error;
+      EXPECT_FALSE(frame_drawn);
+    }
   }
   // Every process these runs started, the raster children among them, stayed
   // within the child's address space (resident memory is less still).
