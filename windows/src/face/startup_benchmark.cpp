@@ -1,17 +1,31 @@
 // From the start of renderer creation to the first clock frame presented, for the
 // built-in face in a 1920 x 1080 window under the benchmark's own X server, beside
 // one whole software render of the face at 1080 x 1080 in the same run. Each
-// runs twice: with the SVG library in a raster child, as for a face file
-// ("child"), and in this process ("in_process"). Between
-// polls the benchmark waits as the App does: until 16 ms after the loading
-// indicator's last frame. "cpu_s" is the process's CPU seconds (all threads: the
-// preparation worker and the GPU driver's own among them).
+// runs at both sites of the SVG library: in a raster child, as for a face file
+// ("in_process:0"), and in this process ("in_process:1").
+//
+// "BM_FirstStartupToFirstClockFrame" is the first start-up at its site in this
+// process, as a user's start of the program is: the library's own threads, the
+// font database and the raster children are made during it. (The GPU driver is
+// woken once before any run, so that neither site pays for that alone.) The
+// later benchmarks find all that made, as a second start-up would.
+//
+// Between polls the benchmark waits as the App does: until 16 ms after the
+// loading indicator's last frame. "cpu_s" is the CPU seconds of this process
+// (all threads: the preparation worker and the GPU driver's own among them) and
+// of its raster children.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
@@ -19,12 +33,14 @@
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
+#include "platform/gpu/gpu.hpp"
 #include "testing/xvfb.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
 
 namespace svg = quillmere_core::renderer::svg;
+namespace face_svg = quillmere_core::svg;
 using namespace std::chrono_literals;
 
 quillmere_core::settings::Settings host_settings() {
@@ -33,13 +49,45 @@ quillmere_core::settings::Settings host_settings() {
 
 std::shared_ptr<svg::test_support::SdlClockWindow> window;
 
-double process_cpu_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// The CPU seconds of the running children (the pooled raster children), from
+// their user and system clock ticks.
+double live_children_cpu_seconds() {
+  double seconds = 0;
+  const double per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    int pid = 0;
+    while (children >> pid) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t name_end = line.rfind(')');
+      if (name_end == std::string::npos) continue;
+      std::istringstream fields(line.substr(name_end + 2));  // from field 3, the state
+      std::string field;
+      long long user = 0, system = 0;
+      for (int at = 3; at <= 15 && fields >> field; ++at) {
+        if (at == 14) user = std::atoll(field.c_str());
+        if (at == 15) system = std::atoll(field.c_str());
+      }
+      seconds += static_cast<double>(user + system) / per_second;
+    }
+  }
+  return seconds;
 }
 
-namespace face_svg = quillmere_core::svg;
+// This process's CPU seconds with those of its children, live or ended.
+double cpu_seconds() {
+  timespec self;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
+  rusage ended{};
+  getrusage(RUSAGE_CHILDREN, &ended);
+  return static_cast<double>(self.tv_sec) + static_cast<double>(self.tv_nsec) * 1e-9 + seconds_of(ended.ru_utime) +
+         seconds_of(ended.ru_stime) + live_children_cpu_seconds();
+}
 
 // The site the benchmark's argument names, for its run.
 struct SiteForRun {
@@ -54,16 +102,17 @@ void BM_StartupToFirstClockFrame(benchmark::State& state) {
   const SiteForRun site(state);
   const auto settings = host_settings();
   const auto time = quillmere_core::timing::ClockTime::from_fields(2026, 12, 16, 10, 8, 2, 0);
-  const int threads_before = svg::test_support::thread_count();
   double cpu = 0;
   for (auto _ : state) {
-    const double cpu_start = process_cpu_seconds();
+    const double cpu_start = cpu_seconds();
     auto made = svg::create_svg_renderer(quillmere_windows::face::frostvale_svg_text(), settings, window);
     if (!made) {
       state.SkipWithError(made.error().message.c_str());
       return;
     }
     std::optional<svg::PendingSvgRenderer> pending(std::move(*made));
+    // Every worker holds the pipelines until it ends.
+    const std::weak_ptr<const svg::PipelineSet> pipelines = pending->gpu().pipelines;
     std::unique_ptr<svg::SvgRenderer> renderer;
     while (!renderer) {
       svg::PreviewOutcome outcome = pending->poll_preview();
@@ -79,13 +128,16 @@ void BM_StartupToFirstClockFrame(benchmark::State& state) {
       std::this_thread::sleep_until(last ? *last + 16ms : std::chrono::steady_clock::now());
     }
     renderer->render_frame(*time);
-    cpu += process_cpu_seconds() - cpu_start;
+    cpu += cpu_seconds() - cpu_start;
     state.PauseTiming();
     renderer.reset();  // what dropping the clock costs is not start-up
     pending.reset();
     // The full-size background it started runs on: the next start-up begins
     // once it has ended, as on a machine where the clock starts once.
-    svg::test_support::threads_back_to(threads_before);
+    if (!svg::test_support::released(pipelines)) {
+      state.SkipWithError("the full-size background did not end");
+      return;
+    }
     state.ResumeTiming();
   }
   state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
@@ -94,7 +146,7 @@ void BM_StartupToFirstClockFrame(benchmark::State& state) {
 void BM_WholeRenderAt1080(benchmark::State& state) {
   const SiteForRun site(state);
   const std::string_view face = quillmere_windows::face::frostvale_svg_text();
-  const double cpu = process_cpu_seconds();
+  const double cpu = cpu_seconds();
   for (auto _ : state) {
     auto map = quillmere_core::svg::rasterize_svg(face, 1080, 1080);
     if (!map) {
@@ -103,27 +155,25 @@ void BM_WholeRenderAt1080(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(map->bytes.data());
   }
-  state.counters["cpu_s"] = (process_cpu_seconds() - cpu) / static_cast<double>(state.iterations());
+  state.counters["cpu_s"] = (cpu_seconds() - cpu) / static_cast<double>(state.iterations());
+}
+
+void at_both_sites(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("in_process")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// Wakes the GPU driver (its compiler, its threads) with a device made and dropped.
+bool wake_gpu_driver() {
+  const auto instance = quillmere_platform::gpu::Instance::create();
+  const auto adapter = instance.request_adapter();
+  return adapter && adapter->request_device().has_value();
 }
 
 }  // namespace
 
-// The whole render first: it pays for what the process builds once (the font
-// database), which start-up then finds made, as the render does.
-BENCHMARK(BM_WholeRenderAt1080)
-    ->ArgName("in_process")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_StartupToFirstClockFrame)
-    ->ArgName("in_process")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_StartupToFirstClockFrame)->Name("BM_FirstStartupToFirstClockFrame")->Apply(at_both_sites)->Iterations(1);
+BENCHMARK(BM_WholeRenderAt1080)->Apply(at_both_sites)->Iterations(5);
+BENCHMARK(BM_StartupToFirstClockFrame)->Apply(at_both_sites)->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -140,6 +190,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   window = std::make_shared<svg::test_support::SdlClockWindow>(std::move(*opened), 1920, 1080);
+  if (!wake_gpu_driver()) {
+    std::fprintf(stderr, "no GPU device\n");
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   window.reset();
