@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -35,35 +35,31 @@ constexpr std::size_t kept_error_bytes = 4096;
 constexpr std::size_t pool_size = 4;
 constexpr int starved_factor = 6;
 
-// The CPU time the process has used, all its threads together.
-std::optional<std::chrono::milliseconds> cpu_time(pid_t pid) {
-  const std::string path = fmt::format("/proc/{}/stat", pid);
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return std::nullopt;
-  char buffer[1024];
-  const ssize_t n = ::read(file, buffer, sizeof(buffer) - 1);
-  ::close(file);
-  if (n <= 0) return std::nullopt;
-  std::string_view stat(buffer, static_cast<std::size_t>(n));
-  // After the name in parentheses (which may hold anything): fields 3 on; user
-  // and system time are fields 14 and 15, in clock ticks.
-  const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string_view::npos) return std::nullopt;
-  stat.remove_prefix(name_end + 1);
-  long long ticks = 0;
-  int field = 2;
-  std::size_t at = 0;
-  while (at < stat.size() && field < 15) {
-    while (at < stat.size() && stat[at] == ' ') ++at;
-    const std::size_t start = at;
-    while (at < stat.size() && stat[at] != ' ') ++at;
-    ++field;
-    if (field == 14 || field == 15) ticks += std::atoll(std::string(stat.substr(start, at - start)).c_str());
+// How long the child's threads have waited, ready to run, for a processor (the
+// second field of each thread's schedstat, in nanoseconds): time the machine's
+// load took from the child, which its allowed time does not count. None where
+// the system does not keep it.
+std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks(fmt::format("/proc/{}/task", pid), error);
+  if (error) return std::nullopt;
+  long long total = 0;
+  bool any = false;
+  for (const auto& task : tasks) {
+    const int file = ::open((task.path() / "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) continue;
+    char buffer[128];
+    const ssize_t n = ::read(file, buffer, sizeof(buffer) - 1);
+    ::close(file);
+    if (n <= 0) continue;
+    buffer[n] = '\0';
+    long long running = 0, waiting = 0;
+    if (std::sscanf(buffer, "%lld %lld", &running, &waiting) != 2) continue;
+    total += waiting;
+    any = true;
   }
-  if (field < 15) return std::nullopt;
-  const long per_second = ::sysconf(_SC_CLK_TCK);
-  if (per_second <= 0) return std::nullopt;
-  return std::chrono::milliseconds(ticks * 1000 / per_second);
+  if (!any) return std::nullopt;
+  return std::chrono::nanoseconds(total);
 }
 
 std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
@@ -222,23 +218,32 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
     return std::unexpected(end(sent.error() == FrameFailure::TimedOut ? overran : std::string()));
   }
   // Until the answer starts, the child's error output is read as it comes, so
-  // that the child never waits on a full pipe. The allowed time counts while the
-  // child works: on a machine so busy that it hardly runs, a request may take up
-  // to `starved_factor` times as long before it counts as hung.
-  const std::optional<std::chrono::milliseconds> cpu_before = cpu_time(pid_);
-  const Clock::time_point started = Clock::now();
+  // that the child never waits on a full pipe. The time the machine's load keeps
+  // the child from running moves the deadline on, up to `starved_factor` times
+  // the allowed time in all; a child that sleeps or spins gets the allowed time.
+  const std::optional<std::chrono::nanoseconds> waited_before = time_kept_waiting(pid_);
+  const Clock::time_point latest = Clock::now() + allowed * starved_factor;
+  bool errors_open = true;
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
-      const auto worked = cpu_time(pid_);
-      const bool starved = cpu_before && worked && *worked - *cpu_before < allowed;
-      if (!starved || now - started >= allowed * starved_factor) return std::unexpected(end(overran));
+      const auto waited = time_kept_waiting(pid_);
+      const std::chrono::nanoseconds kept = waited && waited_before
+                                                ? std::max(*waited - *waited_before, std::chrono::nanoseconds(0))
+                                                : std::chrono::nanoseconds(0);
+      if (now >= std::min(deadline + std::chrono::ceil<Clock::duration>(kept), latest)) {
+        return std::unexpected(end(overran));
+      }
     }
-    pollfd entries[2] = {{socket_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
+    pollfd entries[2] = {{socket_.get(), POLLIN, 0}, {errors_open ? errors_.get() : -1, POLLIN, 0}};
     const int ready = ::poll(entries, 2, 100);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(end("could not be waited for"));
-    if ((entries[1].revents & POLLIN) != 0) drain_errors();
+    if ((entries[1].revents & POLLIN) != 0) {
+      drain_errors();
+    } else if ((entries[1].revents & (POLLHUP | POLLERR)) != 0) {
+      errors_open = false;  // closed by the child: polled on, it would wake this loop at once, again and again
+    }
     if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
   }
   auto frame = receive_frame(socket_.get(), Clock::now() + allowed);

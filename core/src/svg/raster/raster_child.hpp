@@ -50,9 +50,10 @@ inline constexpr std::uint64_t raster_child_address_space = std::uint64_t{3} << 
 inline constexpr const char* raster_child_executable = "quillmere-raster";
 
 // The time a request may take before the child counts as hung: ten seconds, and
-// one more for every million pixels it draws. It is wall-clock time while the
-// child works; a child that the machine's load keeps from running gets up to
-// six times as long.
+// one more for every million pixels it draws. It is wall-clock time, less the
+// time the machine's load keeps the child waiting to run, and at most six times
+// as long in all: a child that sleeps or spins without answering is given up
+// after it, a child on a busy machine gets longer.
 std::chrono::milliseconds raster_request_allowance(std::uint64_t pixels);
 
 class RasterChild {

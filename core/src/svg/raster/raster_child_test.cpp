@@ -3,6 +3,7 @@
 #include "core/src/svg/raster/raster_child.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -169,20 +170,28 @@ TEST(RasterChild, AChildKilledInTheMiddleOfADrawingFailsThatDrawing) {
   for (pid_t pid : children) EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", pid))) << "not reaped: " << pid;
 }
 
-// A stand-in child: a process that only sleeps, and a socket whose other end the
+pid_t spawn(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << command[0];
+  return pid;
+}
+
+// A stand-in child: a process that only sleeps (or runs the command given), and a socket whose other end the
 // test writes to as the child would.
 struct FakeChild {
   std::unique_ptr<RasterChild> child;
   UniqueFd other_end;
   pid_t pid = 0;
 
-  FakeChild() {
+  explicit FakeChild(std::vector<std::string> command = {"sleep", "60"}) {
     int sockets[2];
     int errors[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
     EXPECT_EQ(::pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
-    const char* argv[] = {"sleep", "60", nullptr};
-    EXPECT_EQ(::posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    pid = spawn(command);
     ::close(errors[1]);
     child = std::make_unique<RasterChild>(pid, UniqueFd(sockets[0]), UniqueFd(errors[0]));
     other_end.reset(sockets[1]);
@@ -218,6 +227,51 @@ TEST(RasterChild, AnAnswerThatDoesNotFitTheRequestStopsTheChild) {
     EXPECT_FALSE(fake.child->alive()) << c.name;
     EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", fake.pid))) << c.name << ": not reaped";
   }
+}
+
+// The allowed time leaves out what the machine's load takes from the child: a
+// child that sleeps without answering is given up when its time is out, one that
+// a busier process keeps from running gets longer (up to six times as long).
+TEST(RasterChild, OnlyTheTimeTheMachineTakesFromAChildExtendsItsDeadline) {
+  cpu_set_t allowed_cpus;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed_cpus), &allowed_cpus), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &allowed_cpus)) ++cpu;
+  const std::string on_one_cpu = std::to_string(cpu);
+  const std::vector<std::string> spin{"sh", "-c", "while :; do :; done"};
+  auto pinned = [&](std::vector<std::string> prefix) {
+    std::vector<std::string> command{"taskset", "-c", on_one_cpu};
+    command.insert(command.end(), prefix.begin(), prefix.end());
+    command.insert(command.end(), spin.begin(), spin.end());
+    return command;
+  };
+  // The crowded child spins at the lowest priority on a processor that another
+  // spinning process holds: it is ready to run but hardly ever runs.
+  const pid_t crowd = spawn(pinned({}));
+  struct Case {
+    const char* name;
+    std::vector<std::string> command;
+    bool given_longer;
+  };
+  const Case cases[] = {
+      {"asleep", {"sleep", "60"}, false},
+      {"kept from running", pinned({"nice", "-n", "19"}), true},
+  };
+  for (const Case& c : cases) {
+    FakeChild fake(c.command);
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error(), "no answer within 1 s") << c.name;
+    if (c.given_longer) {
+      EXPECT_GE(took, std::chrono::seconds(3)) << c.name;
+    } else {
+      EXPECT_LT(took, std::chrono::seconds(3)) << c.name;
+    }
+  }
+  ::kill(crowd, SIGKILL);
+  ::waitpid(crowd, nullptr, 0);
 }
 
 }  // namespace
