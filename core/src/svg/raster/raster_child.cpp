@@ -32,7 +32,6 @@ namespace protocol = raster_protocol;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kept_error_bytes = 4096;
-constexpr std::size_t pool_size = 4;
 constexpr int starved_factor = 6;
 
 // How long the child's threads have waited, ready to run, for a processor (the
@@ -279,7 +278,7 @@ void return_raster_child(std::unique_ptr<RasterChild> child) {
   if (!child || !child->alive()) return;
   Pool& p = pool();
   std::unique_lock lock(p.mutex);
-  if (p.idle.size() >= pool_size) {
+  if (p.idle.size() >= kept_raster_children) {
     lock.unlock();
     child.reset();  // killed and reaped outside the lock
     return;

@@ -32,6 +32,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -45,6 +46,9 @@ namespace quillmere_core::svg {
 // The child's address space: enough for the largest look's pixel maps (2 GiB
 // of textures) and the library's own working memory on top.
 inline constexpr std::uint64_t raster_child_address_space = std::uint64_t{3} << 30;
+
+// How many idle children the pool keeps for the next drawings.
+inline constexpr std::size_t kept_raster_children = 4;
 
 // The name of the child's executable, looked for in the running program's folder.
 inline constexpr const char* raster_child_executable = "quillmere-raster";

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <barrier>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +179,37 @@ pid_t spawn(std::vector<std::string> command) {
   pid_t pid = 0;
   EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << command[0];
   return pid;
+}
+
+// Threads that draw at once each take a child of their own; once they are done,
+// the pool keeps a few for the next drawings and ends the others.
+TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
+  constexpr int drawings = 8;
+  const auto expected = rasterize_svg(plain, 40, 40);
+  ASSERT_TRUE(expected) << expected.error();
+  std::barrier all_parsed(drawings);
+  std::array<std::string, drawings> failures;
+  std::array<std::size_t, drawings> children_seen{};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < drawings; ++t) {
+    threads.emplace_back([&, t] {
+      auto tree = parse_svg_tree(plain);
+      if (!tree) failures[t] = tree.error();
+      all_parsed.arrive_and_wait();  // every tree holds its child now
+      if (t == 0) children_seen[t] = raster_children().size();
+      if (!tree) return;
+      for (int i = 0; i < 5; ++i) {
+        PixelMap map = *PixelMap::create(40, 40);
+        auto drawn = tree->render(map, Transform::scale(0.4));
+        if (!drawn) failures[t] = drawn.error();
+        if (drawn && map.bytes != expected->bytes) failures[t] = "other pixels";
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_GE(children_seen[0], std::size_t{drawings});
+  EXPECT_LE(raster_children().size(), kept_raster_children);
 }
 
 // A stand-in child: a process that only sleeps (or runs the command given), and a socket whose other end the
