@@ -1,6 +1,9 @@
 #include "core/src/renderer/svg/preparation/layered_face.hpp"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/src/log/log.hpp"
@@ -72,11 +75,28 @@ std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional
   // it not, the face is taken to fill the target, and its layer reports the
   // failure when it is rasterised.
   if (layers.empty() || !layers.front()) return target;
-  const auto tree = quillmere_core::svg::parse_svg_tree(*layers.front());
-  if (!tree && quillmere_core::svg::library_stopped(tree.error())) return std::unexpected(tree.error());
-  if (!tree) return target;
-  const auto drawing = tree->size();
-  const auto fitted = quillmere_core::svg::fit_size(drawing.width, drawing.height, target.width, target.height);
+  const std::string& text = *layers.front();
+  // Every preparation of a look asks for the same text, and most ask twice (the
+  // memory check, then the job, on the main thread); a resize keeps the look.
+  // Each parse is a round trip to a raster child, so the last size is kept.
+  static std::mutex last_mutex;
+  static std::string last_text;
+  static quillmere_core::svg::DrawingSize last_size;
+  std::optional<quillmere_core::svg::DrawingSize> drawing;
+  {
+    std::lock_guard lock(last_mutex);
+    if (!last_text.empty() && last_text == text) drawing = last_size;
+  }
+  if (!drawing) {
+    const auto tree = quillmere_core::svg::parse_svg_tree(text);
+    if (!tree && quillmere_core::svg::library_stopped(tree.error())) return std::unexpected(tree.error());
+    if (!tree) return target;
+    drawing = tree->size();
+    std::lock_guard lock(last_mutex);
+    last_text = text;
+    last_size = *drawing;
+  }
+  const auto fitted = quillmere_core::svg::fit_size(drawing->width, drawing->height, target.width, target.height);
   return PixelSize{fitted.width, fitted.height};
 }
 

@@ -302,6 +302,26 @@ TEST(FitCanvas, FitsLayerZeroIntoTheTarget) {
   }
 }
 
+// The size of the last text is kept: texts that come and go in turn (two looks,
+// one drawn again) each get their own, and only the first of the layers counts.
+TEST(FitCanvas, EachLayerZeroTextGetsItsOwnSizeWhateverCameBefore) {
+  const std::string square = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="370" height="370"/>)~";
+  const std::string wide = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100"/>)~";
+  struct Case {
+    std::vector<std::optional<std::string>> layers;
+    PixelSize canvas;
+  };
+  const Case cases[] = {
+      {{square}, {600, 600}}, {{square}, {600, 600}},        {{wide}, {1000, 250}},
+      {{square}, {600, 600}}, {{wide, square}, {1000, 250}}, {{std::string("<svg")}, {1000, 600}},
+      {{wide}, {1000, 250}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_canvas(c.layers, {1000, 600}), c.canvas) << "case " << index++;
+  }
+}
+
 TEST(FitCanvas, LayerZeroThatDoesNotParseFillsTheTarget) {
   EXPECT_EQ(fit_canvas({std::string("<svg")}, {640, 480}), (PixelSize{640, 480}));
   EXPECT_EQ(fit_canvas({}, {640, 480}), (PixelSize{640, 480}));
