@@ -88,11 +88,12 @@ function(quillmere_check_test_labels)
   endforeach()
 endfunction()
 
-# quillmere_golden_test(NAME COMMAND exe args... [INPUT file] EXPECTED file LABELS label...)
-# Runs the command (stdin from INPUT when given) and compares its standard output
-# with EXPECTED byte for byte; a mismatch prints a unified diff.
-function(quillmere_golden_test name)
-  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+# _quillmere_script_test(NAME SCRIPT file COMMAND exe args... LABELS label... DEFINE -Dname=value...)
+# A test that runs a script of cmake/ (cmake -P) in this source folder, given
+# the command as -DCOMMAND (a target's name turned into its file, the list
+# joined with ASCII 31, which the script splits) and the other definitions.
+function(_quillmere_script_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "COMMAND;LABELS;DEFINE" ${ARGN})
   _quillmere_check_labels(${name} "${ARG_LABELS}")
   list(GET ARG_COMMAND 0 exe)
   if(TARGET ${exe})
@@ -102,14 +103,18 @@ function(quillmere_golden_test name)
   string(ASCII 31 separator)
   string(REPLACE ";" "${separator}" encoded "${ARG_COMMAND}")
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND}
-      "-DCOMMAND=${encoded}"
-      "-DINPUT=${ARG_INPUT}"
-      "-DEXPECTED=${ARG_EXPECTED}"
-      "-DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${name}.actual"
-      -P ${PROJECT_SOURCE_DIR}/cmake/golden.cmake
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${encoded}" ${ARG_DEFINE} -P ${PROJECT_SOURCE_DIR}/cmake/${ARG_SCRIPT}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+endfunction()
+
+# quillmere_golden_test(NAME COMMAND exe args... [INPUT file] EXPECTED file LABELS label...)
+# Runs the command (stdin from INPUT when given) and compares its standard output
+# with EXPECTED byte for byte; a mismatch prints a unified diff.
+function(quillmere_golden_test name)
+  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+  _quillmere_script_test(${name} SCRIPT golden.cmake COMMAND ${ARG_COMMAND} LABELS ${ARG_LABELS}
+    DEFINE "-DINPUT=${ARG_INPUT}" "-DEXPECTED=${ARG_EXPECTED}" "-DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${name}.actual")
 endfunction()
 
 # quillmere_embed(TARGET target SYMBOL name FILE path)
