@@ -117,6 +117,19 @@ function(quillmere_golden_test name)
     DEFINE "-DINPUT=${ARG_INPUT}" "-DEXPECTED=${ARG_EXPECTED}" "-DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${name}.actual")
 endfunction()
 
+# quillmere_line_limit_test(NAME COMMAND exe args... INPUT file EXPECTED file LABELS label...)
+# For a driver that reads one request a line through testing/line_reader.hpp:
+# the lines of INPUT, then a line a byte over the limit (1 MiB), then more,
+# must give the answers in EXPECTED, then the message naming the long line on
+# standard error and exit code 1; /dev/zero as the input must end the same way
+# within seconds.
+function(quillmere_line_limit_test name)
+  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+  _quillmere_script_test(${name} SCRIPT line_limit.cmake COMMAND ${ARG_COMMAND} LABELS ${ARG_LABELS}
+    DEFINE "-DINPUT=${ARG_INPUT}" "-DEXPECTED=${ARG_EXPECTED}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+           -DLIMIT=1048576)  # max_line_bytes of testing/line_reader.hpp
+endfunction()
+
 # quillmere_embed(TARGET target SYMBOL name FILE path)
 # Carries a file in the binary. The generated header "embedded/<name>.hpp" declares
 #   std::span<const std::byte> quillmere_embedded::<name>();
