@@ -88,11 +88,12 @@ function(quillmere_check_test_labels)
   endforeach()
 endfunction()
 
-# quillmere_golden_test(NAME COMMAND exe args... [INPUT file] EXPECTED file LABELS label...)
-# Runs the command (stdin from INPUT when given) and compares its standard output
-# with EXPECTED byte for byte; a mismatch prints a unified diff.
-function(quillmere_golden_test name)
-  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+# _quillmere_script_test(NAME SCRIPT file COMMAND exe args... LABELS label... DEFINE -Dname=value...)
+# A test that runs a script of cmake/ (cmake -P) in this source folder, given
+# the command as -DCOMMAND (a target's name turned into its file, the list
+# joined with ASCII 31, which the script splits) and the other definitions.
+function(_quillmere_script_test name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "COMMAND;LABELS;DEFINE" ${ARGN})
   _quillmere_check_labels(${name} "${ARG_LABELS}")
   list(GET ARG_COMMAND 0 exe)
   if(TARGET ${exe})
@@ -102,14 +103,31 @@ function(quillmere_golden_test name)
   string(ASCII 31 separator)
   string(REPLACE ";" "${separator}" encoded "${ARG_COMMAND}")
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND}
-      "-DCOMMAND=${encoded}"
-      "-DINPUT=${ARG_INPUT}"
-      "-DEXPECTED=${ARG_EXPECTED}"
-      "-DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${name}.actual"
-      -P ${PROJECT_SOURCE_DIR}/cmake/golden.cmake
+    COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${encoded}" ${ARG_DEFINE} -P ${PROJECT_SOURCE_DIR}/cmake/${ARG_SCRIPT}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+endfunction()
+
+# quillmere_golden_test(NAME COMMAND exe args... [INPUT file] EXPECTED file LABELS label...)
+# Runs the command (stdin from INPUT when given) and compares its standard output
+# with EXPECTED byte for byte; a mismatch prints a unified diff.
+function(quillmere_golden_test name)
+  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+  _quillmere_script_test(${name} SCRIPT golden.cmake COMMAND ${ARG_COMMAND} LABELS ${ARG_LABELS}
+    DEFINE "-DINPUT=${ARG_INPUT}" "-DEXPECTED=${ARG_EXPECTED}" "-DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/${name}.actual")
+endfunction()
+
+# quillmere_line_limit_test(NAME COMMAND exe args... INPUT file EXPECTED file LABELS label...)
+# For a driver that reads one request a line through testing/line_reader.hpp:
+# the lines of INPUT, then a line a byte over the limit (1 MiB), then more,
+# must give the answers in EXPECTED, then the message naming the long line on
+# standard error and exit code 1; /dev/zero as the input must end the same way
+# within seconds.
+function(quillmere_line_limit_test name)
+  cmake_parse_arguments(ARG "" "INPUT;EXPECTED" "COMMAND;LABELS" ${ARGN})
+  _quillmere_script_test(${name} SCRIPT line_limit.cmake COMMAND ${ARG_COMMAND} LABELS ${ARG_LABELS}
+    DEFINE "-DINPUT=${ARG_INPUT}" "-DEXPECTED=${ARG_EXPECTED}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+           -DLIMIT=1048576)  # max_line_bytes of testing/line_reader.hpp
 endfunction()
 
 # quillmere_embed(TARGET target SYMBOL name FILE path)

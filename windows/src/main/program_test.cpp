@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <regex>
@@ -61,13 +62,41 @@ enum class Special { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse }
 struct SpecialFile {
   std::string name;  // what the case is
   Special kind;
-  std::string reason;  // the text that refuses it
+  std::string reason;       // the text that refuses it
+  std::uintmax_t size = 0;  // of the sparse file
 };
+
+// The special files of `kinds`, each with the text that refuses it where an
+// outside file is checked; the sparse one is a byte over `size_limit_mb` MB.
+std::vector<SpecialFile> special_files(std::initializer_list<Special> kinds, std::uintmax_t size_limit_mb = 0) {
+  std::vector<SpecialFile> files;
+  for (const Special kind : kinds) {
+    switch (kind) {
+      case Special::Pipe: files.push_back({"a named pipe", kind, "Not a regular file: a named pipe"}); break;
+      case Special::Directory: files.push_back({"a directory", kind, "Not a regular file: a directory"}); break;
+      case Special::Socket: files.push_back({"a socket", kind, "Not a regular file: a socket"}); break;
+      case Special::ZeroDevice:
+        files.push_back({"the zero device", kind, "Not a regular file: a character device"});
+        break;
+      case Special::RandomDevice:
+        files.push_back({"the random device", kind, "Not a regular file: a character device"});
+        break;
+      case Special::Sparse:
+        files.push_back({fmt::format("a file over {} MB", size_limit_mb), kind,
+                         fmt::format("File too large: more than {} MB", size_limit_mb), (size_limit_mb << 20) + 1});
+        break;
+    }
+  }
+  return files;
+}
 
 constexpr unsigned screen_width = 640;
 constexpr unsigned screen_height = 480;
 // Generous: a run makes its renderer on the software GPU while other tests run.
 constexpr auto start_limit = std::chrono::seconds(60);
+// A run refusing a special file ends by itself in seconds: a pipe waited on, or
+// a device read without end, would hold it until the limit.
+constexpr auto refusal_limit = std::chrono::seconds(30);
 
 class Program : public quillmere_testing::XServerTest {
  protected:
@@ -112,6 +141,33 @@ class Program : public quillmere_testing::XServerTest {
       }
     }
   }
+  // The program with `arguments` once `special` stands at `path`; the run has
+  // ended by itself with code 0.
+  ProgramRun run_refusing(const SpecialFile& special, const fs::path& path, const std::vector<std::string>& arguments,
+                          std::map<std::string, std::string> environment = {}) {
+    make_special(special.kind, path, special.size);
+    ProgramRun run = start(arguments, std::move(environment));
+    EXPECT_EQ(run.wait(refusal_limit), 0) << run.standard_error();
+    return run;
+  }
+
+  // The settings dialog started with `arguments` (/c and what follows), `keys`
+  // typed into it once it shows; the run has ended with code 0, as every end of
+  // the dialog does. The clock's window never shows beside it.
+  ProgramRun run_dialog(const std::vector<std::string>& arguments, const std::vector<std::string>& keys) {
+    ProgramRun run = start(arguments);
+    const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
+    if (!dialog) {
+      ADD_FAILURE() << "no settings dialog\n" << run.standard_error();
+      return run;
+    }
+    EXPECT_FALSE(x().find_window("Quillmere").has_value());
+    x().focus(dialog->id);
+    for (const std::string& key : keys) x().type_key(key);
+    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+    return run;
+  }
+
   void TearDown() override {
     for (int fd : sockets_) ::close(fd);
   }
@@ -177,6 +233,21 @@ class Program : public quillmere_testing::XServerTest {
     EXPECT_LT(same * 3, other_time) << same << " against " << other_time << keep_screenshot(shot, "clock");
   }
 
+  // A full-screen run with `arguments` shows the built-in face with `settings`
+  // (not `other_settings`) at the current time once its clock is ready, and no
+  // cursor; a key then ends it.
+  void expect_clock_shown(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
+                          const std::vector<std::string>& other_settings) {
+    ProgramRun run = start(arguments);
+    ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
+    wait_for_clock(run);
+    const auto time = std::chrono::system_clock::now();
+    const Screenshot shot = x().screenshot();
+    EXPECT_FALSE(x().cursor_visible());
+    EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
+    expect_clock_at(shot, time, settings, other_settings);
+  }
+
   // A key typed while the clock window is still taking the focus reaches it as a
   // key already held, which rightly does not end the run: type until it ends.
   std::optional<int> end_with_a_key(ProgramRun& run) {
@@ -210,65 +281,29 @@ TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
 
 TEST_F(Program, ShowsTheClockAtTheCurrentTimeWithoutACursor) {
   // Without snow: nothing then moves between the ticks but the seconds snake.
-  ProgramRun run = start({"--snow", "false"});
-  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
-  wait_for_clock(run);
-  const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = x().screenshot();
-  EXPECT_FALSE(x().cursor_visible());
-  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
-  expect_clock_at(shot, time, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
+  expect_clock_shown({"--snow", "false"}, {"--snow", "false"}, {"--snow", "false", "--fieldcolor", "#1f4e8c"});
 }
 
 TEST_F(Program, ASettingArgumentHoldsForTheRun) {
-  ProgramRun run = start({"/s", "--glass", "true", "--snow", "false"});
-  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
-  wait_for_clock(run);
-  const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = x().screenshot();
-  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
-  expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
+  expect_clock_shown({"/s", "--glass", "true", "--snow", "false"}, {"--glass", "true", "--snow", "false"},
+                     {"--glass", "false", "--snow", "false"});
 }
 
 TEST_F(Program, ASettingSavedInTheDialogShowsInTheNextRun) {
-  {
-    ProgramRun dialog = start({"/c"});
-    const auto window = x().wait_for_window("Frostvale Settings", start_limit);
-    ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-    x().focus(window->id);
-    x().type_key("space");   // the focus starts on "Glass": tick it
-    x().type_key("Return");  // OK
-    EXPECT_EQ(dialog.wait(start_limit), 0) << dialog.standard_error();
-  }
-  ProgramRun run = start({"--snow", "false"});
-  ASSERT_TRUE(x().wait_for_window("Quillmere", start_limit).has_value()) << run.standard_error();
-  wait_for_clock(run);
-  const auto time = std::chrono::system_clock::now();
-  const Screenshot shot = x().screenshot();
-  EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
-  expect_clock_at(shot, time, {"--glass", "true", "--snow", "false"}, {"--glass", "false", "--snow", "false"});
+  run_dialog({"/c"}, {"space", "Return"});  // the focus starts on "Glass": tick it, then OK
+  expect_clock_shown({"--snow", "false"}, {"--glass", "true", "--snow", "false"},
+                     {"--glass", "false", "--snow", "false"});
 }
 
 TEST_F(Program, OpensTheDialogForTheConfigureKey) {
   for (const std::string key : {"/c", "/c:4321"}) {
     SCOPED_TRACE(key);
-    ProgramRun run = start({key});
-    const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
-    ASSERT_TRUE(dialog.has_value()) << run.standard_error();
-    EXPECT_FALSE(x().find_window("Quillmere").has_value());
-    x().focus(dialog->id);
-    x().type_key("Escape");
-    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+    run_dialog({key}, {"Escape"});
   }
 }
 
 TEST_F(Program, TheDialogPassesOverSettingArguments) {
-  ProgramRun run = start({"/c", "--glass", "true"});
-  const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
-  ASSERT_TRUE(dialog.has_value()) << run.standard_error();
-  x().focus(dialog->id);
-  x().type_key("Return");  // OK with what the dialog shows: the stored or default values
-  EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
+  run_dialog({"/c", "--glass", "true"}, {"Return"});  // OK with what the dialog shows: the stored or default values
   const std::string hive = read_file(folder_ / "config" / "quillmere" / "user.reg");
   EXPECT_TRUE(std::regex_search(hive, std::regex(R"("glass"=dword:0+\r?\n)"))) << hive;
 }
@@ -392,12 +427,7 @@ TEST_F(Program, ASaveThatFailsIsLoggedWithTheSystemsText) {
   // A settings file that does not parse is never written over.
   fs::create_directories(folder_ / "config" / "quillmere");
   const fs::path hive = file("config/quillmere/user.reg", "not a registry file\n");
-  ProgramRun dialog = start({"/c"});
-  const auto window = x().wait_for_window("Frostvale Settings", start_limit);
-  ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-  x().focus(window->id);
-  x().type_key("Return");
-  EXPECT_EQ(dialog.wait(start_limit), 0);
+  const ProgramRun dialog = run_dialog({"/c"}, {"Return"});
   EXPECT_TRUE(
       contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
       << dialog.standard_error();
@@ -423,26 +453,15 @@ TEST_F(Program, ALogFileInAMissingFolderIsReportedAndTheLogStaysOnStandardError)
   EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;
 }
 
-// Each run ends by itself in seconds: a pipe waited on, or a device read without
-// end, would hold it until the limit.
-constexpr auto refusal_limit = std::chrono::seconds(30);
-
 TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
-  const SpecialFile cases[] = {
-      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
-      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
-      {"the random device", Special::RandomDevice, "Not a regular file: a character device"},
-      {"a directory", Special::Directory, "Not a regular file: a directory"},
-      {"a socket", Special::Socket, "Not a regular file: a socket"},
-      {"a file over 16 MB", Special::Sparse, "File too large: more than 16 MB"},
-  };
+  const auto cases = special_files(
+      {Special::Pipe, Special::ZeroDevice, Special::RandomDevice, Special::Directory, Special::Socket, Special::Sparse},
+      16);
   int index = 0;
   for (const SpecialFile& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string face = "face" + std::to_string(index++) + ".svg";
-    make_special(c.kind, folder_ / face, (std::uintmax_t{16} << 20) + 1);
-    ProgramRun run = start({face});
-    EXPECT_EQ(run.wait(refusal_limit), 0);
+    const ProgramRun run = run_refusing(c, folder_ / face, {face});
     EXPECT_TRUE(contains(run.standard_error(),
                          "ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: " + c.reason + "\n"))
         << run.standard_error();
@@ -451,20 +470,14 @@ TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
 }
 
 TEST_F(Program, ASettingsFileThatIsNoFileOrTooLargeIsNotReadAndNotWritten) {
-  const SpecialFile cases[] = {
-      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
-      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
-      {"a directory", Special::Directory, "Not a regular file: a directory"},
-      {"a socket", Special::Socket, "Not a regular file: a socket"},
-      {"a file over 1 MB", Special::Sparse, "File too large: more than 1 MB"},
-  };
+  const auto cases =
+      special_files({Special::Pipe, Special::ZeroDevice, Special::Directory, Special::Socket, Special::Sparse}, 1);
   for (const SpecialFile& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path hive = folder_ / "config" / "quillmere" / "user.reg";
     fs::remove_all(folder_ / "config");
-    make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
-    ProgramRun run = start({"clock.svg"});  // settings are loaded, then the missing face ends the run
-    EXPECT_EQ(run.wait(refusal_limit), 0);
+    // Settings are loaded, then the missing face ends the run.
+    const ProgramRun run = run_refusing(c, hive, {"clock.svg"});
     EXPECT_TRUE(contains(run.standard_error(), "WARN  quillmere_platform::win32::registry] The registry file " +
                                                    hive.string() + " is refused (" + c.reason + ")"))
         << run.standard_error();
@@ -485,12 +498,7 @@ TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
     fs::remove_all(folder_ / "config");
     make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
     const auto type = fs::symlink_status(hive).type();
-    ProgramRun dialog = start({"/c"});
-    const auto window = x().wait_for_window("Frostvale Settings", start_limit);
-    ASSERT_TRUE(window.has_value()) << dialog.standard_error();
-    x().focus(window->id);
-    x().type_key("Return");
-    EXPECT_EQ(dialog.wait(start_limit), 0);
+    const ProgramRun dialog = run_dialog({"/c"}, {"Return"});
     EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: " + c.save_error))
         << dialog.standard_error();
     EXPECT_EQ(fs::symlink_status(hive).type(), type);
@@ -501,19 +509,13 @@ TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
 }
 
 TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
-  const SpecialFile cases[] = {
-      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe"},
-      {"the zero device", Special::ZeroDevice, "Not a regular file: a character device"},
-      {"a directory", Special::Directory, "Is a directory"},
-      {"a socket", Special::Socket, "Not a regular file: a socket"},
-  };
   int index = 0;
-  for (const SpecialFile& c : cases) {
+  for (SpecialFile c : special_files({Special::Pipe, Special::ZeroDevice, Special::Directory, Special::Socket})) {
     SCOPED_TRACE(c.name);
+    // Opened for writing, a directory is refused by the system before its kind is asked.
+    if (c.kind == Special::Directory) c.reason = "Is a directory";
     const fs::path log_file = folder_ / ("run" + std::to_string(index++) + ".log");
-    make_special(c.kind, log_file);
-    ProgramRun run = start({"clock.svg"}, {{"QUILLMERE_LOG_FILE", log_file.string()}});
-    EXPECT_EQ(run.wait(refusal_limit), 0);
+    const ProgramRun run = run_refusing(c, log_file, {"clock.svg"}, {{"QUILLMERE_LOG_FILE", log_file.string()}});
     const std::string log = run.standard_error();
     EXPECT_TRUE(log.starts_with("Cannot open log file " + log_file.string() + ": " + c.reason + "\n")) << log;
     EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;

@@ -3,13 +3,15 @@
 //
 //   face-formula [--time YYYY-MM-DDTHH:MM:SS.mmm] [--option NAME=VALUE]... [--number]
 //
-// Reads one formula per line from standard input and writes one line each:
+// Reads one formula per line (at most 1 MiB a line) from standard input and
+// writes one line each:
 // "number X", "bool true", "color #rrggbb", "text \"...\"" or "error " and the
 // message. Without --time the formula is evaluated without a time. With
 // --number it writes "number X" for the formula read as a 32-bit float for
 // drawing, at the --time or, without one, at the test time (1 January 2000).
 // An option VALUE reads as a face's <option> value does: true, false, #rrggbb,
-// a whole number or a word.
+// a whole number or a word. A line over 1 MiB ends the run with a message on
+// standard error and exit code 1, the answers before it written.
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "core/src/text/decimal_text.hpp"
 #include "core/src/text/quote_text.hpp"
 #include "tallyform/src/value/value_format.hpp"
+#include "testing/line_reader.hpp"
 
 namespace {
 
@@ -94,7 +97,9 @@ std::optional<Arguments> parse_arguments(const std::vector<std::string_view>& ar
     } else {
       std::cerr << "face-formula: unknown argument " << arg
                 << "\nusage: face-formula [--time YYYY-MM-DDTHH:MM:SS.mmm] [--option NAME=VALUE]... "
-                   "[--number]\n";
+                   "[--number]\n"
+                   "  reads one formula per line of standard input, at most 1 MiB ("
+                << quillmere_testing::max_line_bytes << " bytes) a line\n";
       return std::nullopt;
     }
   }
@@ -139,8 +144,13 @@ int main(int argc, char** argv) {
   const auto arguments = parse_arguments(args);
   if (!arguments) return 2;
   std::ios::sync_with_stdio(false);
+  quillmere_testing::LineReader lines(std::cin);
   std::string line;
-  while (std::getline(std::cin, line)) std::cout << answer(line, *arguments) << '\n';
+  while (lines.next(line)) std::cout << answer(line, *arguments) << '\n';
   std::cout.flush();
+  if (lines.too_long()) {
+    std::cerr << "face-formula: " << lines.too_long_message() << '\n';
+    return 1;
+  }
   return 0;
 }
