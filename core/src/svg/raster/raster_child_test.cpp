@@ -26,6 +26,7 @@
 #include "core/src/svg/raster/raster_protocol.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
+#include "core/src/svg/raster/testing/raster_children.hpp"
 
 extern char** environ;
 
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace protocol = raster_protocol;
+using test_support::raster_children;
 
 std::string face(const std::string& body) {
   return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg" + body + "</svg>";
@@ -45,20 +47,6 @@ const std::string hanging = face(R"svg(<filter id="f"><feTurbulence baseFrequenc
 const std::string plain = face(R"svg(<g id="hand"><rect width="50" height="50" fill="#ff0000"/></g>)svg");
 
 fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
-
-// The raster children of this process.
-std::vector<pid_t> raster_children() {
-  std::vector<pid_t> found;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream children(task.path() / "children");
-    for (pid_t pid = 0; children >> pid;) {
-      std::ifstream name(fmt::format("/proc/{}/comm", pid));
-      std::string comm;
-      if (std::getline(name, comm) && std::string(raster_child_executable).starts_with(comm)) found.push_back(pid);
-    }
-  }
-  return found;
-}
 
 TEST(RasterProtocol, EveryRequestComesBackAsItWent) {
   const protocol::Request requests[] = {

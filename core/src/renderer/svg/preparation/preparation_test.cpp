@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "core/src/renderer/svg/preparation/element_phase.hpp"
 #include "core/src/renderer/svg/preparation/preparation_gpu_test.hpp"
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
+#include "core/src/svg/raster/testing/raster_children.hpp"
+#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -169,6 +174,35 @@ TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
   LayeredFace face{square("#00ff00"), {broken_svg}, {}, std::nullopt, 0.9f};
   auto receiver = spawn_style_preparation(std::move(face), {300, 300}, 0.9f, shared());
   EXPECT_EQ(await_message(receiver).error(), NoMessage::Closed);
+}
+
+// A raster child killed while it draws a layer ends the job with the library's
+// stop, and the next job draws with a new child.
+TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
+  const std::string hanging = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
+                              R"~(<feTurbulence baseFrequency="0.1" numOctaves="1000000"/></filter>)~"
+                              R"~(<rect width="50" height="50" filter="url(#f)"/></svg>)~";
+  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+  std::vector<pid_t> busy;
+  ASSERT_TRUE(quillmere_testing::eventually(
+      [&] {
+        busy = quillmere_core::svg::test_support::busy_raster_children();
+        return !busy.empty();
+      },
+      std::chrono::seconds(30)));
+  for (pid_t pid : busy) ::kill(pid, SIGKILL);
+  auto message = await_message(handle.receiver());
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(std::holds_alternative<std::string>(*message));
+  EXPECT_THAT(
+      std::get<std::string>(*message),
+      ::testing::MatchesRegex("layer 1: The SVG library stopped while (reading|drawing) the face: killed by signal 9"));
+
+  PreparationHandle next = spawn_preparation(job_for({square("#00ff00")}, {300, 300}));
+  auto drawn = await_message(next.receiver());
+  ASSERT_TRUE(drawn);
+  ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
+  EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
 }
 
 }  // namespace
