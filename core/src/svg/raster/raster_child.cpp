@@ -39,13 +39,13 @@ constexpr int starved_factor = 6;
 // load took from the child, which its allowed time does not count. None where
 // the system does not keep it.
 std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
-  std::error_code error;
-  std::filesystem::directory_iterator tasks(fmt::format("/proc/{}/task", pid), error);
-  if (error) return std::nullopt;
   long long total = 0;
   bool any = false;
-  for (const auto& task : tasks) {
-    const int file = ::open((task.path() / "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+  // Not a range loop: its steps throw when the child goes while it is read.
+  std::error_code error;
+  for (std::filesystem::directory_iterator task(fmt::format("/proc/{}/task", pid), error), end; !error && task != end;
+       task.increment(error)) {
+    const int file = ::open((task->path() / "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) continue;
     char buffer[128];
     const ssize_t n = ::read(file, buffer, sizeof(buffer) - 1);
