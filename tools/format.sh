@@ -18,10 +18,10 @@ if [ "$mode" = format ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$(nproc)" clang-format -i --style=file
   exit 0
 fi
-unformatted=()
-for file in "${files[@]}"; do
-  if ! clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1; then unformatted+=("$file"); fi
-done
+# One clang-format a file (it stops at the first file that differs), many at once.
+mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -n 20 -P "$(nproc)" sh -c \
+  'for file; do clang-format --style=file --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"; done' sh |
+  sort)
 if [ ${#unformatted[@]} -gt 0 ]; then
   printf 'not formatted: %s\n' "${unformatted[@]}" >&2
   echo "tools/format.sh: ${#unformatted[@]} file(s) differ from .clang-format; run tools/format.sh" >&2
