@@ -9,8 +9,8 @@
 #include <regex>
 #include <tuple>
 
-#include "core/src/app/testing/map_watch.hpp"
 #include "testing/eventually.hpp"
+#include "testing/map_watch.hpp"
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/temporary_folder.hpp"
@@ -227,7 +227,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
       {missing.string(), "Renderer creation failed: Failed to load SVG: No such file or directory"},
   };
   for (const auto& c : cases) {
-    app::test_support::MapWatch watch(display());
+    quillmere_testing::MapWatch watch(display());
     auto run = start_clock({"--fullscreen", c.face});
     EXPECT_EQ(exit_reasons(run), Reasons{});
     EXPECT_NE(run.standard_error().find("ERROR quillmere_core::app] " + c.error), std::string::npos)
@@ -237,7 +237,7 @@ TEST_F(ClockWindow, AFailedRendererCreationEndsTheRunWithoutEverShowingTheWindow
 }
 
 TEST_F(ClockWindow, AWindowTheSystemRefusesEndsTheRunWithItsErrorLine) {
-  app::test_support::MapWatch watch(display());
+  quillmere_testing::MapWatch watch(display());
   // No window has this handle: the child window cannot be placed in it.
   auto run = start_clock({"--preview", "123456789", "320", "240", "--builtin"});
   EXPECT_EQ(exit_reasons(run), Reasons{});

@@ -1,13 +1,13 @@
 #pragma once
-// For the App's tests: watches the test's X server for top-level windows being
-// mapped, from the moment it is made. (Kept apart so that X11's macros stay out
-// of the tests.) One test thread; not copyable.
+// For tests of what shows a window: watches the test's X server for top-level
+// windows being mapped, from the moment the watch is made. (Kept apart so that
+// X11's macros stay out of the tests.) One test thread; not copyable.
 
 #include <string>
 
 struct _XDisplay;
 
-namespace quillmere_core::app::test_support {
+namespace quillmere_testing {
 
 class MapWatch {
  public:
@@ -24,4 +24,4 @@ class MapWatch {
   int maps_ = 0;
 };
 
-}  // namespace quillmere_core::app::test_support
+}  // namespace quillmere_testing

@@ -1,10 +1,10 @@
-#include "core/src/app/testing/map_watch.hpp"
+#include "testing/map_watch.hpp"
 
 #include <X11/Xlib.h>
 
 #include <stdexcept>
 
-namespace quillmere_core::app::test_support {
+namespace quillmere_testing {
 
 MapWatch::MapWatch(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   if (!display_) throw std::runtime_error("cannot open the display " + display);
@@ -24,4 +24,4 @@ int MapWatch::maps_seen() {
   return maps_;
 }
 
-}  // namespace quillmere_core::app::test_support
+}  // namespace quillmere_testing
