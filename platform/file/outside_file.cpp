@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
+
+#include "platform/file/unique_fd.hpp"
 
 namespace quillmere_platform::file {
 
@@ -56,21 +57,6 @@ FileError too_large(std::uint64_t max_bytes) {
   return {FileError::Kind::TooLarge, 0, "File too large: more than " + limit_text(max_bytes)};
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // The kind of a file that could not be opened without blocking: a named pipe
 // without a reader, or a socket, answers "No such device or address" to the
 // open, which would not tell the user what is wrong. Nothing is opened here.
@@ -85,7 +71,7 @@ FileError open_error(const std::string& path, int error) {
 }  // namespace
 
 std::expected<std::string, FileError> read_outside_file(const std::string& path, std::uint64_t max_bytes) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | open_flags | read_flags));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | open_flags | read_flags));
   if (fd.get() < 0) return std::unexpected(open_error(path, errno));
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error(errno));
@@ -110,7 +96,7 @@ std::expected<std::string, FileError> read_outside_file(const std::string& path,
 
 std::expected<int, FileError> create_outside_file(const std::string& path) {
   // Emptied only once it is known to be a regular file.
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | open_flags, 0644));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | open_flags, 0644));
   if (fd.get() < 0) return std::unexpected(open_error(path, errno));
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error(errno));

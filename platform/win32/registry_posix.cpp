@@ -29,12 +29,14 @@
 #include <fmt/format.h>
 
 #include "platform/file/outside_file.hpp"
+#include "platform/file/unique_fd.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
 
 namespace {
 
 namespace win32 = quillmere_platform::win32;
+using quillmere_platform::file::UniqueFd;
 
 constexpr std::size_t max_value_name_units = 16383;
 // The largest hive file that is read. This program keeps a few values per face
@@ -104,26 +106,6 @@ LONG code_of_errno(int error) {
   return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  int get() const { return fd_; }
-  // Closes now and tells whether closing worked (a write may fail only here).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 // Why the hive is not used: the code every call answers, and for a file that is
 // there but refused (it does not parse, it is no regular file, it is too large)
 // the text that tells the user why.
@@ -177,7 +159,7 @@ bool write_all(int fd, std::string_view text) {
 // The lock file, opened or created without following a symbolic link at its
 // name: we only ever make a regular file there, so a link is removed and the
 // file made in its place.
-std::expected<FileDescriptor, LONG> open_lock(const std::filesystem::path& path) {
+std::expected<UniqueFd, LONG> open_lock(const std::filesystem::path& path) {
   constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags, 0600);
   if (fd < 0 && errno == ELOOP) {
@@ -185,7 +167,7 @@ std::expected<FileDescriptor, LONG> open_lock(const std::filesystem::path& path)
     fd = ::open(path.c_str(), flags, 0600);
   }
   if (fd < 0) return std::unexpected(code_of_errno(errno));
-  FileDescriptor lock(fd);
+  UniqueFd lock(fd);
   struct stat status {};
   if (::fstat(lock.get(), &status) != 0) return std::unexpected(code_of_errno(errno));
   if (!S_ISREG(status.st_mode)) return std::unexpected(ERROR_REGISTRY_IO_FAILED);
@@ -216,7 +198,7 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   // planted there, is never written through. Another planted between the two
   // calls makes the save fail rather than follow it.
   if (::unlink(new_file.c_str()) != 0 && errno != ENOENT) return code_of_errno(errno);
-  FileDescriptor out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return code_of_errno(errno);
   if (!write_all(out.get(), win32::hive_text(*hive)) || ::fsync(out.get()) != 0 || !out.close() ||
       ::rename(new_file.c_str(), file.c_str()) != 0) {

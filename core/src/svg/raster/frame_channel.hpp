@@ -17,9 +17,11 @@
 #include <span>
 #include <vector>
 
-#include "core/src/svg/raster/unique_fd.hpp"
+#include "platform/file/unique_fd.hpp"
 
 namespace quillmere_core::svg {
+
+using quillmere_platform::file::UniqueFd;
 
 using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 

@@ -39,9 +39,11 @@
 #include <string>
 
 #include "core/src/svg/raster/raster_protocol.hpp"
-#include "core/src/svg/raster/unique_fd.hpp"
+#include "platform/file/unique_fd.hpp"
 
 namespace quillmere_core::svg {
+
+using quillmere_platform::file::UniqueFd;
 
 // The child's address space: enough for the largest look's pixel maps (2 GiB
 // of textures) and the library's own working memory on top.

@@ -11,10 +11,12 @@
 
 #include "core/src/svg/raster/library_tree.hpp"
 #include "core/src/svg/raster/raster_protocol.hpp"
-#include "core/src/svg/raster/unique_fd.hpp"
 #include "core/src/svg/xml/document.hpp"
+#include "platform/file/unique_fd.hpp"
 
 namespace quillmere_core::svg {
+
+using quillmere_platform::file::UniqueFd;
 
 class RasterServer {
  public:

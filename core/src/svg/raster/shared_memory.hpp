@@ -16,9 +16,11 @@
 #include <span>
 #include <string>
 
-#include "core/src/svg/raster/unique_fd.hpp"
+#include "platform/file/unique_fd.hpp"
 
 namespace quillmere_core::svg {
+
+using quillmere_platform::file::UniqueFd;
 
 class SharedMemory {
  public:

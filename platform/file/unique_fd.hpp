@@ -1,13 +1,14 @@
 #pragma once
 
 // A file descriptor that is closed with its owner. Movable, not copyable; any
-// thread may own one, one at a time.
+// thread may own one, one at a time. Not offered: sharing one descriptor
+// between owners (dup it).
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace quillmere_core::svg {
+namespace quillmere_platform::file {
 
 class UniqueFd {
  public:
@@ -29,9 +30,11 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Closes now and tells whether closing worked: a write may fail only here.
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace quillmere_core::svg
+}  // namespace quillmere_platform::file
