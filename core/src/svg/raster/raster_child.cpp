@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/frame_channel.hpp"
+#include "core/src/svg/raster/system_error_text.hpp"
 
 extern char** environ;
 
@@ -60,8 +61,6 @@ std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
   if (!any) return std::nullopt;
   return std::chrono::nanoseconds(total);
 }
-
-std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 
 std::expected<std::string, std::string> executable_path() {
   std::error_code error;

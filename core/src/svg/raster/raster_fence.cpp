@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "core/src/svg/raster/system_error_text.hpp"
+
 namespace quillmere_core::svg {
 
 namespace {
@@ -42,8 +44,6 @@ constexpr bool address_space_limited = true;
 #else
 constexpr bool address_space_limited = true;
 #endif
-
-std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 
 // A seccomp program built instruction by instruction. Each rule ends in a return
 // or falls through to the next rule with the call's number loaded again.

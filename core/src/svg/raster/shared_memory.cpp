@@ -10,13 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "core/src/svg/raster/system_error_text.hpp"
+
 namespace quillmere_core::svg {
 
 namespace {
 
 constexpr int size_seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-
-std::string system_error(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 
 std::expected<std::uint8_t*, std::string> map(int descriptor, std::size_t bytes) {
   void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
