@@ -48,6 +48,24 @@ class GpuWindow : public quillmere_testing::XServerTest {
     EXPECT_EQ(log->take(), std::vector<std::string>{});
   }
 
+  // The surface on the window and a device of an adapter that presents to it,
+  // with the surface's capabilities, none of their lists empty.
+  void open_surface_and_device() {
+    auto made = instance.create_surface(handle);
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    surface = *made;
+    auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
+    ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
+    auto requested = adapter->request_device();
+    ASSERT_TRUE(requested.has_value()) << requested.error().message;
+    device = *requested;
+    device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
+    capabilities = surface.get_capabilities(*adapter);
+    ASSERT_FALSE(capabilities.formats.empty());
+    ASSERT_FALSE(capabilities.present_modes.empty());
+    ASSERT_FALSE(capabilities.alpha_modes.empty());
+  }
+
   void clear_and_present(Color colour) {
     auto frame = surface.get_current_texture();
     ASSERT_TRUE(frame.has_value()) << surface_error_text(frame.error());
@@ -67,25 +85,12 @@ class GpuWindow : public quillmere_testing::XServerTest {
   Instance instance;
   Surface surface;
   Device device;
+  SurfaceCapabilities capabilities;
 };
 
 TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
-  auto made = instance.create_surface(handle);
-  ASSERT_TRUE(made.has_value()) << made.error().message;
-  surface = *made;
+  ASSERT_NO_FATAL_FAILURE(open_surface_and_device());
   EXPECT_FALSE(surface.get_current_texture().has_value());  // not configured yet
-
-  auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
-  ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
-  auto requested = adapter->request_device();
-  ASSERT_TRUE(requested.has_value()) << requested.error().message;
-  device = *requested;
-  device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
-
-  SurfaceCapabilities capabilities = surface.get_capabilities(*adapter);
-  ASSERT_FALSE(capabilities.formats.empty());
-  ASSERT_FALSE(capabilities.present_modes.empty());
-  ASSERT_FALSE(capabilities.alpha_modes.empty());
   EXPECT_TRUE(capabilities.usages & TextureUsage::RenderAttachment);
   TextureFormat format = capabilities.formats.front();
   for (TextureFormat f : capabilities.formats) {
@@ -144,17 +149,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
 // Frames acquired, drawn and presented again and again: after a warm-up, a
 // thousand more leave Vulkan holding just the host memory blocks it held.
 TEST_F(GpuWindow, PresentedFramesKeepNothing) {
-  auto made = instance.create_surface(handle);
-  ASSERT_TRUE(made.has_value()) << made.error().message;
-  surface = *made;
-  auto adapter = instance.request_adapter({PowerPreference::None, false, &surface});
-  ASSERT_TRUE(adapter.has_value()) << adapter.error().message;
-  auto requested = adapter->request_device();
-  ASSERT_TRUE(requested.has_value()) << requested.error().message;
-  device = *requested;
-  device.set_error_callback([log = log](const Error& e) { log->add("device error: " + e.message); });
-  SurfaceCapabilities capabilities = surface.get_capabilities(*adapter);
-  ASSERT_FALSE(capabilities.formats.empty() || capabilities.present_modes.empty() || capabilities.alpha_modes.empty());
+  ASSERT_NO_FATAL_FAILURE(open_surface_and_device());
   SurfaceConfiguration configuration;
   configuration.format = capabilities.formats.front();
   configuration.width = 200;
