@@ -60,6 +60,16 @@ lines_to_files() {
   done
 }
 
+# One file for each argument, its bytes given as printf escapes.
+escapes_to_files() {
+  local out=$1 name=$2 n=0 escapes
+  shift 2
+  for escapes in "$@"; do
+    printf -- "$escapes" >"$out/$name-$n"
+    n=$((n + 1))
+  done
+}
+
 write_seeds() {
   local target=$1 out=$2
   rm -rf "$out" && mkdir -p "$out"
@@ -80,27 +90,19 @@ write_seeds() {
       git ls-files '*.svg' | while read -r face; do cp "$face" "$out/$(echo "$face" | tr / _)"; done
       ;;
     setting_arguments)
-      local n=0 arguments
       # Arguments separated by NUL bytes.
-      for arguments in '--glass\x00true' '--glass\x00true\x00--glass\x00false' '--snow\x00--glass\x00true' \
-        '--glass' '--glass\x00 true' '--fieldcolor\x00 850000 ' '--Glass\x00true\x00--glass=true' \
-        '/s\x00--hours\x00auto\x00--speed\x00-5\x00--mode\x00on' \
+      escapes_to_files "$out" arguments '--glass\x00true' '--glass\x00true\x00--glass\x00false' \
+        '--snow\x00--glass\x00true' '--glass' '--glass\x00 true' '--fieldcolor\x00 850000 ' \
+        '--Glass\x00true\x00--glass=true' '/s\x00--hours\x00auto\x00--speed\x00-5\x00--mode\x00on' \
         '/p\x00123\x00--backgroundcolor\x00#102030\x00--snowfall\x00false' \
-        'face.svg\x00--speed\x002147483648\x00--mode\x00off\x00--hours\x0024\x00--snow\x00--snow'; do
-        printf -- "$arguments" >"$out/arguments-$n"
-        n=$((n + 1))
-      done
+        'face.svg\x00--speed\x002147483648\x00--mode\x00off\x00--hours\x0024\x00--snow\x00--snow'
       ;;
     raster_request)
       # Payloads of the raster child's requests: a tag, its fields, the CPU seconds.
-      local n=0 payload
-      for payload in '\x04\x0a\x00\x00\x00' '\x05\x04\x00\x00\x00hand\x0a\x00\x00\x00' \
+      escapes_to_files "$out" request '\x04\x0a\x00\x00\x00' '\x05\x04\x00\x00\x00hand\x0a\x00\x00\x00' \
         '\x06\x03\x00\x00\x00pin\x0a\x00\x00\x00' \
         '\x07\x02\x00\x00\x00\x03\x00\x00\x00pin\x04\x00\x00\x00hand\x0a\x00\x00\x00' \
-        '\x01\x10\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x00\x00'; do
-        printf -- "$payload" >"$out/request-$n"
-        n=$((n + 1))
-      done
+        '\x01\x10\x00\x00\x00\x00\x00\x00\x00\x0a\x00\x00\x00'
       ;;
     registry_hive)
       printf 'REGEDIT4\n\n' >"$out/empty"
