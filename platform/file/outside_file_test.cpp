@@ -14,9 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
+
+#include "testing/unblocked_call.hpp"
 
 namespace {
 
@@ -56,23 +57,6 @@ class OutsideFile : public ::testing::Test {
     return path;
   }
 
-  // The call on a thread of its own. One that opens a named pipe and waits there
-  // for the other end fails the test, and is let go by opening both ends, so
-  // that the test ends in seconds either way.
-  template <class Call>
-  auto bounded(const fs::path& path, Call call) {
-    auto result = std::async(std::launch::async, call);
-    if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
-      ADD_FAILURE() << path << " blocked the call";
-      const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-      result.wait();
-      ::close(writer);
-      ::close(reader);
-    }
-    return result.get();
-  }
-
   fs::path folder_;
   std::vector<int> sockets_;
 };
@@ -94,7 +78,7 @@ TEST_F(OutsideFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto read = bounded(c.path, [&] { return read_outside_file(c.path, 1 << 20); });
+    const auto read = quillmere_testing::unblocked_call(c.path, [&] { return read_outside_file(c.path, 1 << 20); });
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().text, c.text);
   }
@@ -142,7 +126,7 @@ TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsARegularFile) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto fd = bounded(c.path, [&] { return create_outside_file(c.path); });
+    const auto fd = quillmere_testing::unblocked_call(c.path, [&] { return create_outside_file(c.path); });
     ASSERT_FALSE(fd.has_value());
     EXPECT_EQ(fd.error().text, c.text);
   }

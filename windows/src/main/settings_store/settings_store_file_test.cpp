@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -29,6 +28,7 @@
 #include "core/src/log/testing/log_line.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "testing/unblocked_call.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
 
 namespace {
@@ -101,22 +101,6 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
   EXPECT_FALSE(std::filesystem::exists(hive.file().string() + ".new"));
 }
 
-// Lets a call go that waits on a named pipe for its other end, by opening that
-// end after a limit, so that a test of a blocking fault fails in seconds.
-template <class Call>
-auto unblocked(const std::filesystem::path& pipe, Call call) {
-  auto result = std::async(std::launch::async, call);
-  if (result.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
-    ADD_FAILURE() << "waited on " << pipe;
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    result.wait();
-    ::close(writer);
-    ::close(reader);
-  }
-  return result.get();
-}
-
 TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept) {
   struct Case {
     std::string name;
@@ -159,7 +143,8 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
         std::filesystem::is_regular_file(hive.file()) ? std::filesystem::file_size(hive.file()) : 0;
     {
       const quillmere_core::log::LogCapture capture;
-      EXPECT_EQ(unblocked(hive.file(), [] { return load_settings("Frostvale", table); }), Settings{});
+      EXPECT_EQ(quillmere_testing::unblocked_call(hive.file(), [] { return load_settings("Frostvale", table); }),
+                Settings{});
       EXPECT_THAT(capture.lines(),
                   ElementsAre(log_line(quillmere_core::log::Level::Warn, "quillmere_platform::win32::registry",
                                        "The registry file " + hive.file().string() + " is refused (" + c.reason +
@@ -167,8 +152,9 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
     }
     Settings settings;
     insert_setting(settings, "glass", SettingValue::Boolean(true));
-    EXPECT_EQ(unblocked(hive.file(), [&] { return save_settings("Frostvale", table, settings); }),
-              std::unexpected(Win32Error{c.save_error}));
+    EXPECT_EQ(
+        quillmere_testing::unblocked_call(hive.file(), [&] { return save_settings("Frostvale", table, settings); }),
+        std::unexpected(Win32Error{c.save_error}));
     EXPECT_EQ(std::filesystem::symlink_status(hive.file()).type(), kind_before);
     if (size_before != 0) {
       EXPECT_EQ(std::filesystem::file_size(hive.file()), size_before);
