@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -33,6 +32,7 @@
 #include "core/src/renderer/svg/testing/worker_end.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
+#include "core/src/svg/raster/testing/raster_children.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "testing/xvfb.hpp"
 #include "windows/src/face/frostvale_host.hpp"
@@ -51,30 +51,25 @@ std::shared_ptr<svg::test_support::SdlClockWindow> window;
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-// The CPU seconds of the running children (the pooled raster children), from
-// their user and system clock ticks.
+// The CPU seconds of the running raster children (the pooled ones), from their
+// user and system clock ticks.
 double live_children_cpu_seconds() {
   double seconds = 0;
   const double per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream children(task.path() / "children");
-    int pid = 0;
-    while (children >> pid) {
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const std::size_t name_end = line.rfind(')');
-      if (name_end == std::string::npos) continue;
-      std::istringstream fields(line.substr(name_end + 2));  // from field 3, the state
-      std::string field;
-      long long user = 0, system = 0;
-      for (int at = 3; at <= 15 && fields >> field; ++at) {
-        if (at == 14) user = std::atoll(field.c_str());
-        if (at == 15) system = std::atoll(field.c_str());
-      }
-      seconds += static_cast<double>(user + system) / per_second;
+  for (const pid_t pid : face_svg::test_support::raster_children()) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 2));  // from field 3, the state
+    std::string field;
+    long long user = 0, system = 0;
+    for (int at = 3; at <= 15 && fields >> field; ++at) {
+      if (at == 14) user = std::atoll(field.c_str());
+      if (at == 15) system = std::atoll(field.c_str());
     }
+    seconds += static_cast<double>(user + system) / per_second;
   }
   return seconds;
 }
