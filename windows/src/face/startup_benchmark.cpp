@@ -21,9 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -51,29 +49,6 @@ std::shared_ptr<svg::test_support::SdlClockWindow> window;
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-// The CPU seconds of the running raster children (the pooled ones), from their
-// user and system clock ticks.
-double live_children_cpu_seconds() {
-  double seconds = 0;
-  const double per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  for (const pid_t pid : face_svg::test_support::raster_children()) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t name_end = line.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream fields(line.substr(name_end + 2));  // from field 3, the state
-    std::string field;
-    long long user = 0, system = 0;
-    for (int at = 3; at <= 15 && fields >> field; ++at) {
-      if (at == 14) user = std::atoll(field.c_str());
-      if (at == 15) system = std::atoll(field.c_str());
-    }
-    seconds += static_cast<double>(user + system) / per_second;
-  }
-  return seconds;
-}
-
 // This process's CPU seconds with those of its children, live or ended.
 double cpu_seconds() {
   timespec self;
@@ -81,7 +56,7 @@ double cpu_seconds() {
   rusage ended{};
   getrusage(RUSAGE_CHILDREN, &ended);
   return static_cast<double>(self.tv_sec) + static_cast<double>(self.tv_nsec) * 1e-9 + seconds_of(ended.ru_utime) +
-         seconds_of(ended.ru_stime) + live_children_cpu_seconds();
+         seconds_of(ended.ru_stime) + face_svg::test_support::raster_children_cpu_seconds();
 }
 
 // The site the benchmark's argument names, for its run.

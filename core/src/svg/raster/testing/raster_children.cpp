@@ -1,8 +1,13 @@
 #include "core/src/svg/raster/testing/raster_children.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,17 +32,43 @@ std::vector<pid_t> raster_children() {
   return found;
 }
 
+namespace {
+
+// The fields of /proc/PID/stat from the third, the state, on: they follow the
+// name in parentheses, which may hold anything. None for a process gone.
+std::vector<std::string> stat_fields(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return {};
+  std::istringstream rest(line.substr(name_end + 1));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(std::move(field));
+  return fields;
+}
+
+}  // namespace
+
 std::vector<pid_t> busy_raster_children() {
   std::vector<pid_t> busy;
   for (pid_t pid : raster_children()) {
-    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-    std::string line;
-    std::getline(stat, line);
-    // The state follows the name in parentheses, which may hold anything.
-    const std::size_t name_end = line.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'R') busy.push_back(pid);
+    const std::vector<std::string> fields = stat_fields(pid);
+    if (!fields.empty() && fields[0] == "R") busy.push_back(pid);
   }
   return busy;
+}
+
+double raster_children_cpu_seconds() {
+  const double per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  double seconds = 0;
+  for (pid_t pid : raster_children()) {
+    const std::vector<std::string> fields = stat_fields(pid);
+    // User and system time are fields 14 and 15, in clock ticks.
+    if (fields.size() < 13) continue;
+    seconds += static_cast<double>(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / per_second;
+  }
+  return seconds;
 }
 
 }  // namespace quillmere_core::svg::test_support
