@@ -1,22 +1,17 @@
 #include "platform/file/outside_file.hpp"
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "testing/special_files.hpp"
+#include "testing/temporary_folder.hpp"
 #include "testing/unblocked_call.hpp"
 
 namespace {
@@ -28,37 +23,20 @@ using quillmere_platform::file::read_outside_file;
 
 class OutsideFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillmere-file-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (int fd : sockets_) ::close(fd);
-    fs::remove_all(folder_);
-  }
-
   fs::path file(const std::string& name, const std::string& contents) {
     std::ofstream(folder_ / name, std::ios::binary) << contents;
     return folder_ / name;
   }
-  fs::path fifo(const std::string& name) {
-    EXPECT_EQ(::mkfifo((folder_ / name).c_str(), 0600), 0);
+  fs::path special(quillmere_testing::Special kind, const std::string& name) {
+    const auto made = specials_.make(kind, folder_ / name);
+    EXPECT_TRUE(made.has_value()) << made.error();
     return folder_ / name;
   }
-  fs::path socket(const std::string& name) {
-    const fs::path path = folder_ / name;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-    sockets_.push_back(fd);
-    return path;
-  }
+  fs::path fifo(const std::string& name) { return special(quillmere_testing::Special::Pipe, name); }
+  fs::path socket(const std::string& name) { return special(quillmere_testing::Special::Socket, name); }
 
-  fs::path folder_;
-  std::vector<int> sockets_;
+  quillmere_testing::TemporaryFolder folder_;
+  quillmere_testing::SpecialFiles specials_;  // the sockets close before the folder goes
 };
 
 struct Refused {
@@ -70,7 +48,7 @@ struct Refused {
 TEST_F(OutsideFile, WhatIsNotARegularFileIsRefusedBeforeItIsRead) {
   const Refused cases[] = {
       {"a named pipe without a writer", fifo("pipe"), "Not a regular file: a named pipe"},
-      {"a directory", folder_, "Not a regular file: a directory"},
+      {"a directory", folder_.path(), "Not a regular file: a directory"},
       {"an endless character device", "/dev/zero", "Not a regular file: a character device"},
       {"an empty character device", "/dev/null", "Not a regular file: a character device"},
       {"a socket", socket("socket"), "Not a regular file: a socket"},
@@ -121,7 +99,7 @@ TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsARegularFile) {
       {"a named pipe with a reader", read_pipe, "Not a regular file: a named pipe"},
       {"a character device", "/dev/null", "Not a regular file: a character device"},
       {"a socket", socket("socket"), "Not a regular file: a socket"},
-      {"a directory", folder_, "Is a directory"},
+      {"a directory", folder_.path(), "Is a directory"},
       {"a file in a missing folder", folder_ / "missing" / "run.log", "No such file or directory"},
   };
   for (const Refused& c : cases) {

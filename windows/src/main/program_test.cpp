@@ -3,13 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -27,6 +23,7 @@
 #include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
+#include "testing/special_files.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
@@ -57,7 +54,7 @@ double mean_difference(const Screenshot& a, const PixelMap& b) {
 }
 
 // Things that stand at a path but are no file to read: made in the test's folder.
-enum class Special { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse };
+using quillmere_testing::Special;
 
 struct SpecialFile {
   std::string name;  // what the case is
@@ -120,26 +117,8 @@ class Program : public quillmere_testing::XServerTest {
 
   // Puts one of the special files at `path`; a file of `sparse_bytes` for Sparse.
   void make_special(Special kind, const fs::path& path, std::uintmax_t sparse_bytes = 0) {
-    fs::create_directories(path.parent_path());
-    switch (kind) {
-      case Special::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-      case Special::Directory: fs::create_directory(path); break;
-      case Special::ZeroDevice: fs::create_symlink("/dev/zero", path); break;
-      case Special::RandomDevice: fs::create_symlink("/dev/urandom", path); break;
-      case Special::Sparse:
-        std::ofstream(path) << "<svg";
-        fs::resize_file(path, sparse_bytes);
-        break;
-      case Special::Socket: {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-        sockets_.push_back(fd);
-        break;
-      }
-    }
+    const auto made = specials_.make(kind, path, sparse_bytes, "<svg");
+    ASSERT_TRUE(made.has_value()) << made.error();
   }
   // The program with `arguments` once `special` stands at `path`; the run has
   // ended by itself with code 0.
@@ -166,10 +145,6 @@ class Program : public quillmere_testing::XServerTest {
     for (const std::string& key : keys) x().type_key(key);
     EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
     return run;
-  }
-
-  void TearDown() override {
-    for (int fd : sockets_) ::close(fd);
   }
 
   // Ends a run that input does not end, as a window manager's close box does.
@@ -261,7 +236,7 @@ class Program : public quillmere_testing::XServerTest {
   }
 
   TemporaryFolder folder_;
-  std::vector<int> sockets_;
+  quillmere_testing::SpecialFiles specials_;  // the sockets close before the folder goes
 };
 
 TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {

@@ -6,28 +6,23 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/src/log/log.hpp"
 #include "core/src/log/testing/log_line.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "testing/special_files.hpp"
 #include "testing/unblocked_call.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
 
@@ -102,42 +97,28 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
 }
 
 TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept) {
+  using quillmere_testing::Special;
   struct Case {
     std::string name;
-    std::function<void(const std::filesystem::path&)> make;
+    Special kind;
     std::string reason;
     Win32Error save_error;
   };
-  int socket_fd = -1;
   const Case cases[] = {
-      {"a named pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-       "Not a regular file: a named pipe", ERROR_REGISTRY_IO_FAILED},
-      {"a directory", [](const auto& path) { std::filesystem::create_directory(path); },
-       "Not a regular file: a directory", ERROR_REGISTRY_IO_FAILED},
-      {"a link to an endless device", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
-       "Not a regular file: a character device", ERROR_REGISTRY_IO_FAILED},
-      {"a socket",
-       [&](const auto& path) {
-         socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-         ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-       },
-       "Not a regular file: a socket", ERROR_REGISTRY_IO_FAILED},
+      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe", ERROR_REGISTRY_IO_FAILED},
+      {"a directory", Special::Directory, "Not a regular file: a directory", ERROR_REGISTRY_IO_FAILED},
+      {"a link to an endless device", Special::ZeroDevice, "Not a regular file: a character device",
+       ERROR_REGISTRY_IO_FAILED},
+      {"a socket", Special::Socket, "Not a regular file: a socket", ERROR_REGISTRY_IO_FAILED},
       // One byte over the stated limit, refused by its size before it is read.
-      {"a file over 1 MB",
-       [](const auto& path) {
-         write_file(path, "REGEDIT4\n");
-         std::filesystem::resize_file(path, (std::uintmax_t{1} << 20) + 1);
-       },
-       "File too large: more than 1 MB", ERROR_REGISTRY_CORRUPT},
+      {"a file over 1 MB", Special::Sparse, "File too large: more than 1 MB", ERROR_REGISTRY_CORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScopedHive hive;
-    std::filesystem::create_directories(hive.file().parent_path());
-    c.make(hive.file());
+    quillmere_testing::SpecialFiles specials;  // its socket closes before the hive's folder goes
+    const auto made = specials.make(c.kind, hive.file(), (std::uintmax_t{1} << 20) + 1, "REGEDIT4\n");
+    ASSERT_TRUE(made.has_value()) << made.error();
     const auto kind_before = std::filesystem::symlink_status(hive.file()).type();
     const auto size_before =
         std::filesystem::is_regular_file(hive.file()) ? std::filesystem::file_size(hive.file()) : 0;
@@ -159,7 +140,6 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
     if (size_before != 0) {
       EXPECT_EQ(std::filesystem::file_size(hive.file()), size_before);
     }
-    if (socket_fd >= 0) ::close(std::exchange(socket_fd, -1));
   }
 }
 

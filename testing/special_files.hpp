@@ -1,0 +1,34 @@
+#pragma once
+// For tests of what a program makes of a path that is no file to read: a named
+// pipe, a directory, a link to an endless device, a bound socket, or a sparse
+// file larger than a limit. The sockets stay bound until the object goes. One
+// thread; not copyable.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere_testing {
+
+enum class Special { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse };
+
+class SpecialFiles {
+ public:
+  SpecialFiles() = default;
+  SpecialFiles(const SpecialFiles&) = delete;
+  SpecialFiles& operator=(const SpecialFiles&) = delete;
+  ~SpecialFiles();
+
+  // Makes `kind` at `path`, and the folders above it. A Sparse file holds
+  // `sparse_bytes`, beginning with `start`. The text says what failed.
+  std::expected<void, std::string> make(Special kind, const std::filesystem::path& path,
+                                        std::uintmax_t sparse_bytes = 0, std::string_view start = {});
+
+ private:
+  std::vector<int> sockets_;
+};
+
+}  // namespace quillmere_testing
