@@ -35,15 +35,9 @@ std::expected<void, std::string> SpecialFiles::make(Special kind, const fs::path
     case Special::Pipe:
       if (::mkfifo(path.c_str(), 0600) != 0) return failed("no named pipe at", path, errno);
       return {};
-    case Special::Directory:
-      fs::create_directory(path, error);
-      break;
-    case Special::ZeroDevice:
-      fs::create_symlink("/dev/zero", path, error);
-      break;
-    case Special::RandomDevice:
-      fs::create_symlink("/dev/urandom", path, error);
-      break;
+    case Special::Directory: fs::create_directory(path, error); break;
+    case Special::ZeroDevice: fs::create_symlink("/dev/zero", path, error); break;
+    case Special::RandomDevice: fs::create_symlink("/dev/urandom", path, error); break;
     case Special::Sparse:
       std::ofstream(path, std::ios::binary) << start;
       fs::resize_file(path, sparse_bytes, error);
