@@ -2,7 +2,9 @@
 // construct (or a generated repetition of one), given to the real program under
 // the test's X server and to face-frame. Each run ends on its own, with the
 // SVG library's stop (or its own refusal) in its error text and the exit status
-// of any other face that cannot be drawn, within its memory limit.
+// of any other face that cannot be drawn, within its memory limit. And faces
+// whose metadata is made to exhaust the reader: very many options, formulas or
+// option text, given to face-check, face-frame and the program.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/svg/raster/raster_child.hpp"
+#include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/xvfb.hpp"
@@ -170,6 +173,88 @@ TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
   rusage used{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
   EXPECT_LT(static_cast<std::uint64_t>(used.ru_maxrss) * 1024, quillmere_core::svg::raster_child_address_space);
+}
+
+// A face whose metadata declares `options` options, each of `option_bytes`
+// bytes, and `formulas` constant show actions on its one group.
+std::string metadata_face(int options, int option_bytes, int formulas) {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><metadata><quillmere>)svg" +
+         repeated(options,
+                  [&](int i) {
+                    return fmt::format(R"svg(<option name="option{}" value="{}"/>)svg", i,
+                                       std::string(static_cast<std::size_t>(option_bytes), 'w'));
+                  }) +
+         repeated(formulas, [](int) { return std::string(R"svg(<show id="g" value="true"/>)svg"); }) +
+         R"svg(</quillmere></metadata><g id="g"><rect width="100" height="100" fill="#1f4e8c"/></g></svg>)svg";
+}
+
+// Before the formulas shared their options, each of these took gigabytes (the
+// first ended the program by std::bad_alloc); now each ends in seconds, refused
+// by name, or read and drawn.
+TEST(HostileFace, MetadataOfManyOptionsAndFormulasIsRefusedOrDrawnWithinAGigabyte) {
+  struct Face {
+    const char* name;
+    std::string text;
+    const char* refusal;  // null: read and drawn
+  };
+  const Face faces[] = {
+      {"12,000 options and 12,000 formulas", metadata_face(12000, 1, 12000),
+       "The face declares 12000 options; at most 1000 are read"},
+      {"one 5 MB option and 1,000 constant formulas", metadata_face(1, 5'000'000, 1000),
+       "The face's options hold 5000007 bytes of names and values; at most 65536 are read"},
+      {"12,000 formulas", metadata_face(1, 1, 12000), "The face declares 12000 actions; at most 10000 are read"},
+      {"1,000 options and 10,000 formulas, the most that are read", metadata_face(1000, 1, 10000), nullptr},
+  };
+  auto server = Xvfb::start(640, 480);
+  ASSERT_TRUE(server.has_value()) << server.error();
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.name);
+    TemporaryFolder folder;
+    std::ofstream(folder / "face.svg") << face.text;
+
+    ProgramRun check = ProgramRun::start(FACE_CHECK_PROGRAM, {"face.svg"}, folder.path(), {});
+    EXPECT_EQ(check.wait(run_limit), 0);
+    const std::string checked = check.standard_output();
+    if (face.refusal) {
+      EXPECT_EQ(checked, fmt::format("error\nErrors in the clock metadata:\n{}\n", face.refusal));
+    } else {
+      EXPECT_TRUE(checked.starts_with("ok\n")) << checked.substr(0, 200);
+    }
+
+    ProgramRun frame = ProgramRun::start(FACE_FRAME_PROGRAM,
+                                         {"--face", "face.svg", "--time", "2026-12-16T10:08:02.000", "--size",
+                                          "640x480", (folder / "frame.png").string()},
+                                         folder.path(), {});
+    const std::optional<int> frame_status = frame.wait(run_limit);
+    EXPECT_EQ(frame_status, face.refusal ? 1 : 0) << frame.standard_error();
+    EXPECT_EQ(std::filesystem::exists(folder / "frame.png"), face.refusal == nullptr);
+    if (face.refusal) {
+      EXPECT_TRUE(contains(frame.standard_error(), face.refusal)) << frame.standard_error();
+    }
+
+    ProgramRun program = ProgramRun::start(QUILLMERE_PROGRAM, {"face.svg"}, folder.path(),
+                                           {{"DISPLAY", server->display()},
+                                            {"XDG_CONFIG_HOME", (folder / "config").string()},
+                                            {"QUILLMERE_LOG", "info"},
+                                            {"QUILLMERE_LOG_STYLE", "never"},
+                                            {"QUILLMERE_LOG_FILE", ""}});
+    if (face.refusal) {
+      EXPECT_EQ(program.wait(run_limit), 0);
+      EXPECT_TRUE(
+          contains(program.standard_error(),
+                   fmt::format("] Renderer creation failed: Errors in the clock metadata:\n    {}\n", face.refusal)))
+          << program.standard_error();
+    } else {
+      // A screen saver runs until input: it shows the face, and is ended here.
+      EXPECT_TRUE(quillmere_testing::eventually(
+          [&] { return contains(program.standard_error(), "First frame rendered"); }, std::chrono::seconds(60)))
+          << program.standard_error();
+      EXPECT_FALSE(contains(program.standard_error(), " ERROR ")) << program.standard_error();
+    }
+  }
+  rusage used{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
+  EXPECT_LT(static_cast<std::uint64_t>(used.ru_maxrss) * 1024, std::uint64_t{1} << 30);
 }
 
 }  // namespace

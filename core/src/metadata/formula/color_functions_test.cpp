@@ -77,7 +77,7 @@ TEST(ColorFunctions, WrongArgumentsGiveTheUsageOfTheNamedFunction) {
 }
 
 TEST(ColorFunctions, OtherNamesGoToTheBuiltIns) {
-  const FormulaVariables none;
+  const OptionVariables none{quillmere_core::settings::Settings{}};
   const FormulaContext context(std::nullopt, none);
   for (const std::string_view name : {"Darken", "", "mixer", "if", "str::len"}) {
     const auto result = call_color_function(context, name, Value::from_int(1));

@@ -79,7 +79,7 @@ TEST(FormulaBinding, TimeVariables) {
 TEST(FormulaBinding, TheTestTime) {
   const ClockTime time = test_clock_time();
   EXPECT_EQ(time, at(2000, 1, 1, 0, 0, 0, 0));
-  const FormulaVariables none;
+  const OptionVariables none{Settings{}};
   const FormulaContext context(time, none);
   EXPECT_EQ(context.time_values(), (std::array<std::int64_t, 10>{0, 0, 0, 0, 12, 2000, 1, 1, 6, 1}));
 }
@@ -250,8 +250,9 @@ TEST(FormulaBinding, ReadsVariableLooksAtEveryNode) {
       {"1", "", false},
       {"$a + $", "", true},
   };
+  const OptionVariables none{Settings{}};
   for (const auto& c : cases) {
-    const auto program = build_formula_program(c.formula, {});
+    const auto program = build_formula_program(c.formula, none);
     ASSERT_TRUE(program) << program.error();
     EXPECT_EQ(reads_variable(**program, c.name), c.reads) << c.formula << " " << c.name;
     EXPECT_EQ((*program)->reads_variable(c.name), c.reads);

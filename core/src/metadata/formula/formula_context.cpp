@@ -26,7 +26,7 @@ std::array<std::int64_t, 10> time_variable_values(const timing::ClockTime& time)
 
 }  // namespace
 
-FormulaContext::FormulaContext(const std::optional<timing::ClockTime>& time, const FormulaVariables& variables)
+FormulaContext::FormulaContext(const std::optional<timing::ClockTime>& time, const OptionVariables& variables)
     : variables_(variables) {
   if (time) time_values_ = time_variable_values(*time);
 }
@@ -48,9 +48,7 @@ std::optional<tallyform::Value> lookup_variable(const FormulaContext& context, s
       if (name == time_variable_names[i]) return tallyform::Value::from_int((*times)[i]);
     }
   }
-  for (const auto& [option, value] : context.variables()) {
-    if (option == name) return value;
-  }
+  if (const tallyform::Value* value = context.variables().find(name)) return *value;
   return std::nullopt;
 }
 

@@ -20,18 +20,18 @@ inline constexpr std::array<std::string_view, 10> time_variable_names{
 // the stack for each evaluation.
 class FormulaContext final : public tallyform::EvalContext {
  public:
-  FormulaContext(const std::optional<timing::ClockTime>& time, const FormulaVariables& variables);
+  FormulaContext(const std::optional<timing::ClockTime>& time, const OptionVariables& variables);
 
   std::optional<tallyform::Value> get_value(std::string_view identifier) const override;
   tallyform::Result<tallyform::Value> call_function(std::string_view identifier,
                                                     const tallyform::Value& argument) const override;
 
   const std::optional<std::array<std::int64_t, 10>>& time_values() const { return time_values_; }
-  const FormulaVariables& variables() const { return variables_; }
+  const OptionVariables& variables() const { return variables_; }
 
  private:
   std::optional<std::array<std::int64_t, 10>> time_values_;
-  const FormulaVariables& variables_;
+  const OptionVariables& variables_;
 };
 
 // A copy of the variable's value: "__" and a time variable's name (with a time),

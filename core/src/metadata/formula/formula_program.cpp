@@ -13,33 +13,13 @@
 namespace quillmere_core::metadata {
 
 std::expected<std::shared_ptr<const FormulaProgram>, std::string> build_formula_program(
-    std::string_view text, const settings::Settings& options) {
+    std::string_view text, const OptionVariables& options) {
   const std::string rewritten = rewrite_formula(text);
   auto tokens = tallyform::tokenize(rewritten);
   if (!tokens) return std::unexpected(formula_error_text(tokens.error()));
   auto tree = tallyform::build_operator_tree(*tokens);
   if (!tree) return std::unexpected(formula_error_text(tree.error()));
-  return std::make_shared<const FormulaProgram>(std::move(*tree), options_to_variables(options));
-}
-
-FormulaVariables options_to_variables(const settings::Settings& options) {
-  using Kind = settings::SettingValue::Kind;
-  FormulaVariables variables;
-  variables.reserve(options.size());
-  for (const auto& [name, value] : options) {
-    tallyform::Value variable;
-    switch (value.kind()) {
-      case Kind::Boolean: variable = tallyform::Value::from_boolean(*value.as_boolean()); break;
-      case Kind::Color: variable = tallyform::Value::from_string(settings::format_color(*value.as_color())); break;
-      case Kind::TimeFormat:
-        variable = tallyform::Value::from_int(*value.as_time_format() == settings::HourFormat::Hours12 ? 12 : 24);
-        break;
-      case Kind::Number: variable = tallyform::Value::from_int(*value.as_number()); break;
-      case Kind::Choice: variable = tallyform::Value::from_string(*value.as_choice()); break;
-    }
-    variables.emplace_back(name, std::move(variable));
-  }
-  return variables;
+  return std::make_shared<const FormulaProgram>(std::move(*tree), options);
 }
 
 std::expected<FormulaValue, std::string> evaluate_program(const FormulaProgram& program,

@@ -5,40 +5,31 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/src/metadata/formula/compiled_formula.hpp"
-#include "core/src/settings/settings.hpp"
+#include "core/src/metadata/formula/option_variables.hpp"
 #include "tallyform/src/tree/operator_node.hpp"
-#include "tallyform/src/value/value.hpp"
 
 namespace quillmere_core::metadata {
 
-// The option variables of a formula: (option name without "$", value), in name order.
-using FormulaVariables = std::vector<std::pair<std::string, tallyform::Value>>;
-
-// The one implementation of CompiledFormula: the operator tree and the option
-// values bound when it was built. Never changed after it is built.
+// The one implementation of CompiledFormula: the operator tree and the face's
+// option values. Never changed after it is built.
 class FormulaProgram final : public CompiledFormula {
  public:
-  FormulaProgram(tallyform::OperatorNode tree, FormulaVariables variables)
+  FormulaProgram(tallyform::OperatorNode tree, OptionVariables variables)
       : tree(std::move(tree)), variables(std::move(variables)) {}
 
   std::expected<FormulaValue, std::string> evaluate(const std::optional<timing::ClockTime>& time) const override;
   bool reads_variable(std::string_view name) const override;
 
   const tallyform::OperatorNode tree;
-  const FormulaVariables variables;
+  const OptionVariables variables;
 };
 
 // The rewrite, the tokenizer and tree builder, and the binding of the options;
 // a failure gives the inner message text.
-std::expected<std::shared_ptr<const FormulaProgram>, std::string> build_formula_program(
-    std::string_view text, const settings::Settings& options);
-
-// Booleans stay booleans, colours become "#rrggbb" texts, hour formats the
-// numbers 12 (Hours12) or 24 (Auto, Hours24), numbers integers, choices texts.
-FormulaVariables options_to_variables(const settings::Settings& options);
+std::expected<std::shared_ptr<const FormulaProgram>, std::string> build_formula_program(std::string_view text,
+                                                                                        const OptionVariables& options);
 
 // Evaluates the program's tree with the time and option variables and the
 // colour functions, and turns the language's value into a FormulaValue. The

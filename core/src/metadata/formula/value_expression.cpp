@@ -36,6 +36,10 @@ std::string debug_value_expression(const ValueExpression& expression) {
 timing::ClockTime test_clock_time() { return *timing::ClockTime::from_fields(2000, 1, 1, 0, 0, 0, 0); }
 
 std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const settings::Settings& options) {
+  return compile_formula(text, OptionVariables(options));
+}
+
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionVariables& options) {
   auto program = build_formula_program(text, options);
   if (!program) return std::unexpected(fmt::format("formula '{}' does not parse: {}", text, program.error()));
   ValueExpression expression{std::string(text), std::move(*program)};

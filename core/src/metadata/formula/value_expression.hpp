@@ -13,6 +13,7 @@
 
 #include "core/src/metadata/formula/compiled_formula.hpp"
 #include "core/src/metadata/formula/formula_value.hpp"
+#include "core/src/metadata/formula/option_variables.hpp"
 #include "core/src/settings/settings.hpp"
 #include "core/src/timing/clock_time.hpp"
 
@@ -34,7 +35,10 @@ timing::ClockTime test_clock_time();
 
 // Rewrites, compiles and binds the options (taken now; later changes do not
 // reach the formula), then evaluates once at the test time. The messages:
-// "formula '{}' does not parse: {}" and "formula '{}' fails: {}".
+// "formula '{}' does not parse: {}" and "formula '{}' fails: {}". A reader of
+// many formulas converts the options once and passes the shared table; the
+// second form converts them for this one formula.
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionVariables& options);
 std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const settings::Settings& options);
 
 // The value at the time, or "formula '{}' fails: {}".

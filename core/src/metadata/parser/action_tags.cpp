@@ -19,7 +19,7 @@ struct TestedFormula {
   FormulaValue value;
 };
 
-std::expected<TestedFormula, std::string> read_value_formula(svg::xml::Node tag, const settings::Settings& options) {
+std::expected<TestedFormula, std::string> read_value_formula(svg::xml::Node tag, const OptionVariables& options) {
   std::optional<std::string_view> text = tag.attribute("value");
   if (!text) return std::unexpected(std::string("it needs value"));
   auto expression = compile_formula(*text, options);
@@ -61,7 +61,7 @@ std::expected<std::optional<GlyphPlacement>, std::string> parse_glyph_placement(
   return std::optional<GlyphPlacement>{GlyphPlacement{std::move(*prefix), std::string(*at), std::nullopt, *fade}};
 }
 
-TagResult read_style_tag(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata) {
+TagResult read_style_tag(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata) {
   auto ids = read_ids(tag);
   if (!ids) return std::unexpected(ids.error());
 
@@ -94,7 +94,7 @@ TagResult read_style_tag(svg::xml::Node tag, const settings::Settings& options, 
   return {};
 }
 
-TagResult read_moving_tag(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata) {
+TagResult read_moving_tag(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata) {
   auto ids = read_ids(tag);
   if (!ids) return std::unexpected(ids.error());
   if (ids->size() > 1) return std::unexpected(std::string("it moves one group, id names several"));

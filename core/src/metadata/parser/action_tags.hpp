@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/src/metadata/clock_metadata.hpp"
-#include "core/src/settings/settings.hpp"
+#include "core/src/metadata/formula/option_variables.hpp"
 #include "core/src/svg/xml/document.hpp"
 
 namespace quillmere_core::metadata {
@@ -27,9 +27,9 @@ std::optional<std::string> read_anchor(svg::xml::Node tag);
 std::expected<std::optional<GlyphPlacement>, std::string> parse_glyph_placement(svg::xml::Node tag);
 
 // <show>, <tint>, <fill>.
-TagResult read_style_tag(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata);
+TagResult read_style_tag(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata);
 // <rotate>, <orbit>, <sprite>.
-TagResult read_moving_tag(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata);
+TagResult read_moving_tag(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata);
 // <text> and <element>: always their message pointing to what replaced them.
 std::string retired_tag_message(std::string_view local_name);
 

@@ -118,10 +118,11 @@ TEST(ActionTags, MakeTheirRecords) {
       <orbit id="o" value="1" anchor="x"/><sprite id="s" value="2" glyphs="ball" at="m" fade="30"/>
       <sprite id="plain" value="2" glyphs="frame"/>)~"));
   ASSERT_TRUE(document.has_value());
+  const OptionVariables none{quillmere_core::settings::Settings{}};
   for (xml::Node tag : metadata_tags(*document)) {
     std::string_view name = tag.local_name();
-    auto result = (name == "show" || name == "tint" || name == "fill") ? read_style_tag(tag, {}, metadata)
-                                                                       : read_moving_tag(tag, {}, metadata);
+    auto result = (name == "show" || name == "tint" || name == "fill") ? read_style_tag(tag, none, metadata)
+                                                                       : read_moving_tag(tag, none, metadata);
     ASSERT_TRUE(result.has_value()) << result.error();
   }
   ASSERT_EQ(metadata.actions.size(), 3u);

@@ -28,7 +28,7 @@ struct PartResult {
 };
 
 std::expected<PartResult, std::string> read_part(svg::xml::Node part_tag, std::optional<FadeDuration> tag_fade,
-                                                 std::string_view format, const settings::Settings& options) {
+                                                 std::string_view format, const OptionVariables& options) {
   std::optional<DigitalClockPart> part = digital_clock_part_named(part_tag.local_name());
   if (!part) return std::unexpected(std::string("unknown part"));
   auto ids = read_ids(part_tag);
@@ -75,7 +75,7 @@ std::string digital_clock_part_formula(DigitalClockPart part, std::string_view f
   return {};
 }
 
-TagResult read_digital_clock(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata) {
+TagResult read_digital_clock(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata) {
   std::string format(tag.attribute("format").value_or("24"));
   auto format_formula = compile_formula(format, options);
   if (!format_formula) return std::unexpected(format_formula.error());

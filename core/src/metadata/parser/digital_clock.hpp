@@ -18,6 +18,6 @@ std::string digital_clock_part_formula(DigitalClockPart part, std::string_view f
 // "({F}) == 12": whether the clock shows 12-hour digits and the am/pm sign.
 std::string twelve_hour_condition(std::string_view format);
 
-TagResult read_digital_clock(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata);
+TagResult read_digital_clock(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata);
 
 }  // namespace quillmere_core::metadata

@@ -9,6 +9,7 @@
 #include "core/src/metadata/parser/element_order.hpp"
 #include "core/src/metadata/parser/face_document.hpp"
 #include "core/src/metadata/parser/markers.hpp"
+#include "core/src/metadata/parser/metadata_limits.hpp"
 #include "core/src/metadata/parser/options.hpp"
 #include "core/src/svg/bounds.hpp"
 #include "core/src/text/decimal_text.hpp"
@@ -37,7 +38,7 @@ std::string shortest_decimal(double number) {
 }
 
 // The root's `size`: percent of the window, compiled with the effective options.
-std::expected<ValueExpression, std::string> read_size(std::string_view written, const settings::Settings& options) {
+std::expected<ValueExpression, std::string> read_size(std::string_view written, const OptionVariables& options) {
   std::string_view text = text::trim_white_space(written);
   if (text.ends_with('%')) text.remove_suffix(1);
   auto size = compile_formula(text, options);
@@ -58,7 +59,7 @@ std::expected<ValueExpression, std::string> read_size(std::string_view written, 
 
 // The root's `bounds`: a formula that gives, without a time, the id of a <rect>.
 std::expected<svg::BoundsRect, std::string> read_bounds(std::string_view written, std::string_view svg_text,
-                                                        const settings::Settings& options) {
+                                                        const OptionVariables& options) {
   auto bounds = compile_formula(written, options);
   if (!bounds) return std::unexpected(bounds.error());
   auto value = evaluate_formula(*bounds, std::nullopt);
@@ -72,7 +73,7 @@ std::expected<svg::BoundsRect, std::string> read_bounds(std::string_view written
 }
 
 // Hands one tag to its reader; its message, if any, without the tag prefix.
-TagResult read_tag(svg::xml::Node tag, const settings::Settings& options, ClockMetadata& metadata) {
+TagResult read_tag(svg::xml::Node tag, const OptionVariables& options, ClockMetadata& metadata) {
   std::string_view name = tag.local_name();
   if (name == "show" || name == "tint" || name == "fill") return read_style_tag(tag, options, metadata);
   if (name == "rotate" || name == "orbit" || name == "sprite") return read_moving_tag(tag, options, metadata);
@@ -87,17 +88,20 @@ std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_te
                                                          const settings::Settings& settings) {
   auto document = parse_xml_document(svg_text);
   if (!document) return std::unexpected(document.error());
+  if (auto over = check_metadata_limits(*document)) return std::unexpected(report({*over}));
 
   auto declared = parse_options(*document);
   if (!declared) return std::unexpected(report(declared.error()));
-  settings::Settings options = apply_settings_to_options(*declared, settings);
+  const settings::Settings options = apply_settings_to_options(*declared, settings);
+  // Converted once: every formula of the face shares this one table.
+  const OptionVariables variables(options);
 
   ClockMetadata metadata;
   std::vector<std::string> errors;
   std::optional<svg::xml::Node> root = find_metadata_root(*document);
 
   if (std::optional<std::string_view> size = root ? root->attribute("size") : std::nullopt) {
-    auto expression = read_size(*size, options);
+    auto expression = read_size(*size, variables);
     if (expression) {
       metadata.size = std::move(*expression);
     } else {
@@ -112,7 +116,7 @@ std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_te
   }
 
   if (std::optional<std::string_view> bounds = root ? root->attribute("bounds") : std::nullopt) {
-    auto rectangle = read_bounds(*bounds, svg_text, options);
+    auto rectangle = read_bounds(*bounds, svg_text, variables);
     if (rectangle) {
       metadata.bounds = *rectangle;
     } else {
@@ -122,7 +126,7 @@ std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_te
 
   for (auto tag = next_metadata_child(*document, std::nullopt); tag; tag = next_metadata_child(*document, tag)) {
     if (tag->local_name() == "option") continue;
-    TagResult result = read_tag(*tag, options, metadata);
+    TagResult result = read_tag(*tag, variables, metadata);
     if (!result) errors.push_back(tag_message_prefix(*tag) + result.error());
   }
 

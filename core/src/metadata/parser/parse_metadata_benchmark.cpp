@@ -1,12 +1,43 @@
 // How long reading a face of the built-in face's size takes: about 150 KB of
 // drawing, 30 formulas, markers to resolve and 25 elements to sort. It is paid
-// once at start-up.
+// once at start-up. And what a face with very many options and formulas costs
+// to read, in time and in heap: it must grow as options plus formulas.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "core/src/metadata/parser/parse_metadata.hpp"
+
+// The heap in use and its peak, counted by the allocation functions below. They
+// take their blocks from malloc and give them back to free, which GCC's check
+// of matching allocation functions cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace heap {
+std::atomic<std::size_t> in_use{0};
+std::atomic<std::size_t> peak{0};
+}  // namespace heap
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  const std::size_t now = heap::in_use += malloc_usable_size(block);
+  std::size_t seen = heap::peak.load();
+  while (now > seen && !heap::peak.compare_exchange_weak(seen, now)) {}
+  return block;
+}
+void operator delete(void* block) noexcept {
+  if (block == nullptr) return;
+  heap::in_use -= malloc_usable_size(block);
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -119,6 +150,44 @@ void parse_metadata_with_many_markers(benchmark::State& state) {
 }
 
 BENCHMARK(parse_metadata_with_many_markers)->Arg(25)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A face of `options` number options and `formulas` show actions, each formula
+// constant: every formula of the face is bound to every option.
+std::string face_of_options_and_formulas(int options, int formulas) {
+  std::string face = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere>)~";
+  for (int i = 0; i < options; ++i) face += fmt::format(R"~(<option name="option{0}" value="{0}"/>)~", i);
+  for (int i = 0; i < formulas; ++i) face += R"~(<show id="g" value="true"/>)~";
+  return face + "</quillmere></metadata></svg>";
+}
+
+// Time and the heap's peak above what was in use before (peak_heap_MiB) of
+// reading such a face; `refused` is 1 when the reader refuses the face.
+void parse_metadata_with_many_options_and_formulas(benchmark::State& state) {
+  const std::string face =
+      face_of_options_and_formulas(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::size_t peak_above = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    const std::size_t before = heap::in_use.load();
+    heap::peak = before;
+    {
+      auto metadata = parse_metadata(face, {});
+      refused = !metadata;
+      benchmark::DoNotOptimize(metadata);
+    }
+    peak_above = std::max(peak_above, heap::peak.load() - before);
+  }
+  state.counters["peak_heap_MiB"] = static_cast<double>(peak_above) / (1 << 20);
+  state.counters["face_KB"] = static_cast<double>(face.size()) / 1000;
+  state.counters["refused"] = refused ? 1 : 0;
+}
+
+BENCHMARK(parse_metadata_with_many_options_and_formulas)
+    ->Args({10000, 10000})
+    ->Args({1000, 10000})
+    ->Args({1000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
