@@ -538,6 +538,30 @@ TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
   }
 }
 
+TEST_F(Program, ALogFileThatStopsTakingLinesIsToldOnceAndTheLogGoesOnOnStandardError) {
+  // The file may grow to 512 bytes (one block of `ulimit -f`): the lines of a
+  // run whose face is missing take some 550, the last of them an error.
+  const fs::path log_file = folder_ / "run.log";
+  std::map<std::string, std::string> environment{{"DISPLAY", display()},
+                                                 {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                                 {"QUILLMERE_LOG", "info"},
+                                                 {"QUILLMERE_LOG_STYLE", "never"},
+                                                 {"QUILLMERE_LOG_FILE", log_file.string()}};
+  ProgramRun run =
+      ProgramRun::start("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", QUILLMERE_PROGRAM, "clock.svg"},
+                        folder_.path(), environment);
+  EXPECT_EQ(run.wait(start_limit), 0) << "ended by a signal";
+  const std::string log = run.standard_error();
+  const std::string report =
+      "Cannot write log file " + log_file.string() + ": File too large; the log continues on standard error\n";
+  EXPECT_TRUE(log.starts_with(report)) << log;
+  EXPECT_EQ(log.find(report, 1), std::string::npos) << "told once\n" << log;
+  EXPECT_TRUE(contains(log, " ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: ")) << log;
+  const std::string file = read_file(log_file);
+  EXPECT_LE(file.size(), 512u);
+  EXPECT_TRUE(contains(file, " INFO  quillmere_core::view] Detected format: ")) << file;
+}
+
 TEST_F(Program, AnOutputWhoseReaderHasGoneDoesNotEndTheRun) {
   struct Case {
     std::vector<std::string> arguments;
