@@ -4,8 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "platform/file/unique_fd.hpp"
 
@@ -57,6 +65,54 @@ FileError too_large(std::uint64_t max_bytes) {
   return {FileError::Kind::TooLarge, 0, "File too large: more than " + limit_text(max_bytes)};
 }
 
+#ifdef __linux__
+// The kernel's own file systems. Their files report as regular ones, but they
+// are the kernel's controls and reports: a write to one is a command (it renames
+// the process, sets the host name, registers a binary format, writes a firmware
+// variable) or fails.
+constexpr std::pair<std::uint32_t, const char*> kernel_file_systems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+    {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
+};
+#endif
+
+// Why the open file at `fd` is no file of an ordinary file system, or none when
+// it is one.
+std::optional<FileError> kernel_file(int fd) {
+#ifdef __linux__
+  struct statfs file_system {};
+  if (::fstatfs(fd, &file_system) != 0) return system_error(errno);
+  // The field is a long, where a 32-bit system may hold a magic number above
+  // 0x7fffffff as a negative one: compared in 32 bits, either reads the same.
+  const auto type = static_cast<std::uint32_t>(file_system.f_type);
+  for (const auto& [magic, name] : kernel_file_systems) {
+    if (type == magic) {
+      return FileError{FileError::Kind::KernelFile, 0,
+                       std::string("Not an ordinary file: a file of the kernel's ") + name + " file system"};
+    }
+  }
+#else
+  (void)fd;
+#endif
+  return std::nullopt;
+}
+
 // The kind of a file that could not be opened without blocking: a named pipe
 // without a reader, or a socket, answers "No such device or address" to the
 // open, which would not tell the user what is wrong. Nothing is opened here.
@@ -95,12 +151,20 @@ std::expected<std::string, FileError> read_outside_file(const std::string& path,
 }
 
 std::expected<int, FileError> create_outside_file(const std::string& path) {
-  // Emptied only once it is known to be a regular file.
+  // Emptied only once it is known to be a regular file of an ordinary file
+  // system: the open neither empties nor writes anything.
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | open_flags, 0644));
   if (fd.get() < 0) return std::unexpected(open_error(path, errno));
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error(errno));
   if (const char* kind = kind_other_than_regular(status.st_mode)) return std::unexpected(not_regular(kind));
+  if (auto refused = kernel_file(fd.get())) return std::unexpected(std::move(*refused));
+#ifndef _WIN32
+  // Opened without blocking only so that a named pipe could not hold the open;
+  // the writes to the file wait as writes do.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(system_error(errno));
+#endif
   if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(system_error(errno));
   return fd.release();
 }

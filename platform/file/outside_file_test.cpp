@@ -82,7 +82,7 @@ TEST_F(OutsideFile, AFileIsReadUpToItsLimitAndRefusedBeyondIt) {
   EXPECT_EQ(told_no_size.error().text, "File too large: more than 16 bytes");
 }
 
-TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsARegularFile) {
+TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsAnOrdinaryFile) {
   const fs::path earlier = file("earlier.log", "lines of an earlier run\n");
   for (const fs::path& path : {earlier, folder_ / "new.log"}) {
     auto fd = create_outside_file(path);
@@ -94,7 +94,13 @@ TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsARegularFile) {
 
   const fs::path read_pipe = fifo("read.pipe");
   const int reader = ::open(read_pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  // The kernel's files report as regular ones. Only root may open the status
+  // for writing; anyone else is refused by the system first.
+  const std::string proc_file = "Not an ordinary file: a file of the kernel's proc file system";
+  const bool status_writable = ::access("/proc/self/status", W_OK) == 0;
   const Refused cases[] = {
+      {"the process's name in /proc", "/proc/self/comm", proc_file},
+      {"the process's status in /proc", "/proc/self/status", status_writable ? proc_file : "Permission denied"},
       {"a named pipe without a reader", fifo("pipe"), "Not a regular file: a named pipe"},
       {"a named pipe with a reader", read_pipe, "Not a regular file: a named pipe"},
       {"a character device", "/dev/null", "Not a regular file: a character device"},

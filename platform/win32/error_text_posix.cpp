@@ -17,6 +17,7 @@ std::string system_error_text(std::uint32_t code) {
       {87, "The parameter is incorrect."},
       {161, "The specified path is invalid."},
       {222, "The file type being saved or retrieved has been blocked."},
+      {223, "The file size exceeds the limit allowed and cannot be saved."},
       {234, "More data is available."},
       {1015,
        "The registry is corrupted. The structure of one of the files containing registry data is corrupted, or "

@@ -20,6 +20,8 @@
 //   pipe, a device, a directory) answers ERROR_REGISTRY_IO_FAILED; opening a key
 //   then leaves the reason for the caller to report (take_hive_problem), since
 //   this layer logs nothing;
+// - a change whose file would be larger than 1 MB is not written: it answers
+//   ERROR_FILE_TOO_LARGE and the file stays as it was;
 // - neither the lock file nor the new file is opened through a symbolic link;
 // - any thread may call the functions; a handle is used by one thread at a time.
 // Not offered there: keys other than HKEY_CURRENT_USER's, deleting keys,
@@ -77,6 +79,7 @@ inline constexpr LONG ERROR_BAD_NET_NAME = 67;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_BAD_PATHNAME = 161;
 inline constexpr LONG ERROR_BAD_FILE_TYPE = 222;
+inline constexpr LONG ERROR_FILE_TOO_LARGE = 223;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NOACCESS = 998;
 inline constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;

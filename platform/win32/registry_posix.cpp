@@ -6,7 +6,9 @@
 // a new file and renames that over the old one; readers need no lock, since a
 // rename replaces the file whole. Neither the lock nor the new file is opened
 // through a symbolic link: one left at either name would otherwise have a save
-// write over the file it points to.
+// write over the file it points to. A change is never written when its text
+// would be larger than the reader takes: the whole file, and every value in it,
+// would then be refused on the next read.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -191,6 +193,8 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   if (!hive) return hive.error().code;
   bool changed = false;
   if (const LONG code = change(*hive, changed); code != ERROR_SUCCESS || !changed) return code;
+  const std::string text = win32::hive_text(*hive);
+  if (text.size() > max_hive_bytes) return ERROR_FILE_TOO_LARGE;
 
   const std::filesystem::path file = *folder / "user.reg";
   const std::filesystem::path new_file = *folder / "user.reg.new";
@@ -200,7 +204,7 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   if (::unlink(new_file.c_str()) != 0 && errno != ENOENT) return code_of_errno(errno);
   UniqueFd out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return code_of_errno(errno);
-  if (!write_all(out.get(), win32::hive_text(*hive)) || ::fsync(out.get()) != 0 || !out.close() ||
+  if (!write_all(out.get(), text) || ::fsync(out.get()) != 0 || !out.close() ||
       ::rename(new_file.c_str(), file.c_str()) != 0) {
     const int write_error = errno;
     ::unlink(new_file.c_str());

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/src/app/app.hpp"
-#include "core/src/log/broken_pipe.hpp"
+#include "core/src/log/output_signals.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ bool parse_number(const char* text, T& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillmere_core::log::ignore_broken_pipe();
+  quillmere_core::log::ignore_output_signals();
   using quillmere_core::app::App;
   bool fullscreen = false;
   std::optional<quillmere_core::app::ParentWindow> parent;

@@ -130,11 +130,7 @@ LogStyle parse_log_style(std::string_view text) {
   return LogStyle::Auto;
 }
 
-namespace {
-
 std::unique_ptr<LogOutput> stderr_output() { return std::make_unique<StderrOutput>(); }
-
-}  // namespace
 
 LoggerConfig config_from_environment() {
   LoggerConfig config;

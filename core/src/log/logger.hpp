@@ -1,7 +1,10 @@
 #pragma once
 // Configuration of the process-wide logger: the filter, the colour style and the
 // output the lines go to. The host builds a LoggerConfig at start-up (usually
-// from the environment), may swap the output, and installs it once.
+// from the environment), may swap the output, and installs it once. The logger
+// owns the installed output and passes it one line at a time, under its lock,
+// from whichever thread logs. Not offered: more than one output, rotating or
+// reopening a log file.
 
 #include <chrono>
 #include <expected>
@@ -58,11 +61,19 @@ class LogOutput {
   virtual bool is_terminal() const = 0;
 };
 
+// Standard error; every line is written and flushed at once, and one that cannot
+// be written is dropped, since there is nowhere left to tell it.
+std::unique_ptr<LogOutput> stderr_output();
+
 // The file at `path`, created when missing and emptied when present; every line is
 // written to it at once. Others may read, write or delete the file meanwhile. A
-// path that is not a regular file (a named pipe, a device, a directory) is refused
-// without waiting on it. The error is the system's text, such as "No such file or
-// directory", or ours, such as "Not a regular file: a named pipe".
+// path that is not a regular file (a named pipe, a device, a directory), or that
+// is a file of /proc, /sys or another of the kernel's file systems, is refused
+// without waiting on it or writing to it. The error is the system's text, such as
+// "No such file or directory", or ours, such as "Not a regular file: a named
+// pipe". When a write to the file fails, standard error is told once ("Cannot
+// write log file {path}: {reason}; the log continues on standard error"), and
+// that line and every later one go to standard error instead.
 std::expected<std::unique_ptr<LogOutput>, std::string> file_output(const std::string& path);
 
 struct LoggerConfig {

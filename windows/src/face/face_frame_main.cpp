@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/src/face_file/face_file.hpp"
-#include "core/src/log/broken_pipe.hpp"
+#include "core/src/log/output_signals.hpp"
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 #include "core/src/settings/settings_assembly.hpp"
 #include "core/src/settings/system/system_hour_format.hpp"
@@ -130,7 +130,7 @@ int fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillmere_core::log::ignore_broken_pipe();
+  quillmere_core::log::ignore_output_signals();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto line = parse_command_line(arguments);
   if (!line) {

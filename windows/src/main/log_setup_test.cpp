@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "core/src/log/log.hpp"
 #include "testing/program_run.hpp"
@@ -80,6 +83,27 @@ TEST_F(LogSetUp, ALogFileThatCannotBeCreatedIsReportedAndLinesStayOnStandardErro
   const std::string report = "Cannot open log file " + path + ": No such file or directory\n";
   ASSERT_TRUE(written.starts_with(report)) << written;
   EXPECT_TRUE(std::regex_match(written.substr(report.size()), error_line)) << written;
+}
+
+TEST_F(LogSetUp, AKernelFileIsRefusedUnwrittenAndTheLinesStayOnStandardError) {
+  // Written to, the first would rename this process; the second takes no writes.
+  // Only root may open the status for writing: anyone else is refused by the system.
+  const std::string proc_file = "Not an ordinary file: a file of the kernel's proc file system";
+  const std::string status_refusal = ::access("/proc/self/status", W_OK) == 0 ? proc_file : "Permission denied";
+  const std::pair<std::string, std::string> cases[] = {
+      {"/proc/self/comm", proc_file},
+      {"/proc/self/status", status_refusal},
+  };
+  const std::string name = read_file("/proc/self/comm");
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path);
+    ::setenv("QUILLMERE_LOG_FILE", path.c_str(), 1);
+    const std::string written = set_up_and_log();
+    EXPECT_EQ(read_file("/proc/self/comm"), name);
+    const std::string report = "Cannot open log file " + path + ": " + reason + "\n";
+    ASSERT_TRUE(written.starts_with(report)) << written;
+    EXPECT_TRUE(std::regex_match(written.substr(report.size()), error_line)) << written;
+  }
 }
 
 TEST_F(LogSetUp, ALogFileNameThatIsNotUtf8IsIgnored) {

@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "core/src/log/broken_pipe.hpp"
 #include "core/src/log/log.hpp"
+#include "core/src/log/output_signals.hpp"
 #include "platform/win32/console.hpp"
 #include "windows/src/main/command_line.hpp"
 #include "windows/src/main/log_setup.hpp"
@@ -58,7 +58,7 @@ int run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillmere_core::log::ignore_broken_pipe();
+  quillmere_core::log::ignore_output_signals();
   quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);
   quillmere_windows::set_up_logging();
   end_process(run(std::vector<std::string>(argv, argv + argc)));

@@ -23,6 +23,7 @@
 #include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
+#include "testing/settings_file.hpp"
 #include "testing/special_files.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
@@ -483,6 +484,46 @@ TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
   }
 }
 
+TEST_F(Program, TheDialogNeverSavesASettingsFilePastTheSizeThatIsRead) {
+  // A byte under the 1 MB that is read, the dial colour stored alone or with
+  // every other setting of the face.
+  constexpr std::size_t size = (std::size_t{1} << 20) - 1;
+  struct Case {
+    std::string what;
+    std::string stored;
+    std::string error;  // the save's error line; empty: it is written
+  };
+  const Case cases[] = {
+      {"values added", "\"fieldcolor\"=\"#1f4e8c\"\n",
+       "ERROR quillmere_windows] Cannot save settings: The file size exceeds the limit allowed and cannot be saved.\n"},
+      {"a value changed in place",
+       "\"backgroundcolor\"=\"#000000\"\n\"glass\"=dword:00000000\n\"fieldcolor\"=\"#1f4e8c\"\n\"snow\"=dword:"
+       "00000001\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_ / "config");
+    fs::create_directories(folder_ / "config" / "quillmere");
+    const std::string text = quillmere_testing::settings_file_of_size(size, c.stored);
+    const fs::path hive = file("config/quillmere/user.reg", text);
+    const ProgramRun dialog = run_dialog({"/c"}, {"space", "Return"});  // tick "Glass", then OK
+    const std::string saved = read_file(hive);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(contains(dialog.standard_error(), c.error)) << dialog.standard_error();
+      EXPECT_TRUE(saved == text) << "the file was changed";
+    } else {
+      EXPECT_FALSE(contains(dialog.standard_error(), "Cannot save settings")) << dialog.standard_error();
+      EXPECT_LE(saved.size(), size);
+      EXPECT_TRUE(contains(saved, "\"glass\"=dword:00000001\n"));
+    }
+    // The next run reads the file without a word against it.
+    ProgramRun next = start({"clock.svg"});
+    EXPECT_EQ(next.wait(start_limit), 0);
+    EXPECT_FALSE(contains(next.standard_error(), "quillmere_platform::win32::registry")) << next.standard_error();
+  }
+}
+
 TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
   int index = 0;
   for (SpecialFile c : special_files({Special::Pipe, Special::ZeroDevice, Special::Directory, Special::Socket})) {
@@ -495,6 +536,30 @@ TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
     EXPECT_TRUE(log.starts_with("Cannot open log file " + log_file.string() + ": " + c.reason + "\n")) << log;
     EXPECT_TRUE(contains(log, "Renderer creation failed")) << log;
   }
+}
+
+TEST_F(Program, ALogFileThatStopsTakingLinesIsToldOnceAndTheLogGoesOnOnStandardError) {
+  // The file may grow to 512 bytes (one block of `ulimit -f`): the lines of a
+  // run whose face is missing take some 550, the last of them an error.
+  const fs::path log_file = folder_ / "run.log";
+  std::map<std::string, std::string> environment{{"DISPLAY", display()},
+                                                 {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                                 {"QUILLMERE_LOG", "info"},
+                                                 {"QUILLMERE_LOG_STYLE", "never"},
+                                                 {"QUILLMERE_LOG_FILE", log_file.string()}};
+  ProgramRun run =
+      ProgramRun::start("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", QUILLMERE_PROGRAM, "clock.svg"},
+                        folder_.path(), environment);
+  EXPECT_EQ(run.wait(start_limit), 0) << "ended by a signal";
+  const std::string log = run.standard_error();
+  const std::string report =
+      "Cannot write log file " + log_file.string() + ": File too large; the log continues on standard error\n";
+  EXPECT_TRUE(log.starts_with(report)) << log;
+  EXPECT_EQ(log.find(report, 1), std::string::npos) << "told once\n" << log;
+  EXPECT_TRUE(contains(log, " ERROR quillmere_core::app] Renderer creation failed: Failed to load SVG: ")) << log;
+  const std::string file = read_file(log_file);
+  EXPECT_LE(file.size(), 512u);
+  EXPECT_TRUE(contains(file, " INFO  quillmere_core::view] Detected format: ")) << file;
 }
 
 TEST_F(Program, AnOutputWhoseReaderHasGoneDoesNotEndTheRun) {

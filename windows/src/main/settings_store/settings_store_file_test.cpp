@@ -1,6 +1,7 @@
 // The store over the Linux hive file: what is kept byte for byte, what happens to
-// a file that does not parse or is no file to read, links left beside it, where
-// the file lives, and two processes saving at the same time.
+// a file that does not parse or is no file to read, a save near the size the
+// reader takes, links left beside it, where the file lives, and two processes
+// saving at the same time.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "core/src/log/testing/log_line.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "testing/settings_file.hpp"
 #include "testing/special_files.hpp"
 #include "testing/unblocked_call.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
@@ -140,6 +142,53 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
     if (size_before != 0) {
       EXPECT_EQ(std::filesystem::file_size(hive.file()), size_before);
     }
+  }
+}
+
+TEST(SettingsStoreFile, ASaveIsNeverWrittenPastTheSizeTheReaderTakes) {
+  constexpr std::size_t limit = std::size_t{1} << 20;
+  const std::string stored = "\"glass\"=dword:00000000\n\"fieldcolor\"=\"#1f4e8c\"\n";
+  const std::string snow_line = "\"snow\"=dword:00000001\n";  // what saving snow adds
+  Settings before;
+  insert_setting(before, "glass", SettingValue::Boolean(false));
+  insert_setting(before, "fieldcolor", SettingValue::Color({0x1f, 0x4e, 0x8c}));
+  Settings with_snow = before;
+  insert_setting(with_snow, "snow", SettingValue::Boolean(true));
+  Settings with_glass = before;
+  insert_setting(with_glass, "glass", SettingValue::Boolean(true));
+
+  struct Case {
+    std::string what;
+    std::size_t size;  // of the file before the save
+    std::string face;  // whose settings are saved
+    Settings saved;
+    std::optional<Win32Error> error;  // none: the save is written
+    Settings loaded;                  // the built-in face's settings afterwards
+  };
+  const Case cases[] = {
+      {"a value added past the limit", limit - 1, "Frostvale", with_snow, ERROR_FILE_TOO_LARGE, before},
+      {"a key added past the limit", limit - 1, "Snowfield", with_snow, ERROR_FILE_TOO_LARGE, before},
+      {"a value changed in place", limit - 1, "Frostvale", with_glass, std::nullopt, with_glass},
+      {"a value added up to the limit", limit - snow_line.size(), "Frostvale", with_snow, std::nullopt, with_snow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedHive hive;
+    const std::string text = quillmere_testing::settings_file_of_size(c.size, stored);
+    write_file(hive.file(), text);
+    const auto saved = save_settings(c.face, table, c.saved);
+    if (c.error) {
+      EXPECT_EQ(saved, std::unexpected(*c.error));
+      EXPECT_TRUE(read_file(hive.file()) == text) << "the file was changed";
+      EXPECT_FALSE(std::filesystem::exists(hive.file().string() + ".new"));
+    } else {
+      EXPECT_TRUE(saved) << saved.error();
+      EXPECT_LE(std::filesystem::file_size(hive.file()), limit);
+    }
+    // The next run reads the file, and finds nothing to warn about.
+    const quillmere_core::log::LogCapture capture;
+    EXPECT_EQ(load_settings("Frostvale", table), c.loaded);
+    EXPECT_THAT(capture.lines(), ElementsAre());
   }
 }
 

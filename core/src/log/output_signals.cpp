@@ -1,12 +1,15 @@
-#include "core/src/log/broken_pipe.hpp"
+#include "core/src/log/output_signals.hpp"
 
 #include <csignal>
 
 namespace quillmere_core::log {
 
-void ignore_broken_pipe() {
+void ignore_output_signals() {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
