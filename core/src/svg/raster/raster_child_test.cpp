@@ -169,10 +169,12 @@ pid_t spawn(std::vector<std::string> command) {
   return pid;
 }
 
-// Threads that draw at once each take a child of their own; once they are done,
-// the pool keeps a few for the next drawings and ends the others.
+// Threads that draw at once, one in every place (the main thread's too), each
+// take a child of their own; once they are done, the pool keeps a few for the
+// next drawings and ends the others.
 TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
-  constexpr int drawings = 8;
+  constexpr int drawings = static_cast<int>(max_raster_children);
+  static_assert(kept_raster_children < max_raster_children);
   const auto expected = rasterize_svg(plain, 40, 40);
   ASSERT_TRUE(expected) << expected.error();
   std::barrier all_parsed(drawings);
@@ -181,7 +183,7 @@ TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
   std::vector<std::thread> threads;
   for (int t = 0; t < drawings; ++t) {
     threads.emplace_back([&, t] {
-      auto tree = parse_svg_tree(plain);
+      auto tree = parse_svg_tree(plain, t == 0 ? RasterCall::on_main_thread() : RasterCall());
       if (!tree) failures[t] = tree.error();
       all_parsed.arrive_and_wait();  // every tree holds its child now
       if (t == 0) children_seen[t] = raster_children().size();

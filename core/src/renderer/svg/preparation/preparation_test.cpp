@@ -99,24 +99,26 @@ TEST_F(PreparationTest, JobCancelledBeforeItsFirstStepSendsNothingAndDrawsNothin
   log::LogCapture capture;
   auto [sender, receiver] = make_one_message_channel<PreparationResult>();
   // A layer that would stop the worker if it were drawn.
-  run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), std::make_shared<std::atomic<bool>>(true));
+  const CancelFlag cancelled = CancelFlag::make();
+  cancelled.cancel();
+  run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), cancelled);
   EXPECT_EQ(receiver.try_receive().error(), NoMessage::Closed);
   EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
   EXPECT_FALSE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped"));
 }
 
 TEST_F(PreparationTest, DroppingOrReplacingAHandleSetsItsFlag) {
-  auto first_flag = std::make_shared<std::atomic<bool>>(false);
-  auto second_flag = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag first_flag = CancelFlag::make();
+  const CancelFlag second_flag = CancelFlag::make();
   {
     PreparationHandle handle(make_one_message_channel<PreparationResult>().second, first_flag);
     PreparationHandle moved = std::move(handle);  // the moved-from handle has nothing left to cancel
-    EXPECT_FALSE(first_flag->load());
+    EXPECT_FALSE(first_flag.cancelled());
     moved = PreparationHandle(make_one_message_channel<PreparationResult>().second, second_flag);
-    EXPECT_TRUE(first_flag->load());
-    EXPECT_FALSE(second_flag->load());
+    EXPECT_TRUE(first_flag.cancelled());
+    EXPECT_FALSE(second_flag.cancelled());
   }
-  EXPECT_TRUE(second_flag->load());
+  EXPECT_TRUE(second_flag.cancelled());
 }
 
 TEST_F(PreparationTest, LayerThatDoesNotRasteriseStopsTheWorkerWithoutAMessage) {
