@@ -76,7 +76,9 @@ struct RasterCall {
   // A face drawing of the main thread, in the place kept for it.
   static RasterCall on_main_thread() { return {face_library_site(), RasterPlace::MainThread, {}}; }
   // A face drawing of a worker that the flag stops.
-  static RasterCall cancelled_by(CancelFlag flag) { return {face_library_site(), RasterPlace::Worker, std::move(flag)}; }
+  static RasterCall cancelled_by(CancelFlag flag) {
+    return {face_library_site(), RasterPlace::Worker, std::move(flag)};
+  }
 };
 
 }  // namespace quillmere_core::svg
