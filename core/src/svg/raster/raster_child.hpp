@@ -70,8 +70,8 @@ inline constexpr std::uint64_t raster_child_address_space = std::uint64_t{3} << 
 // new look beside it. Any further drawing is one whose result is already
 // unwanted (a background or look abandoned by a resize runs to its end), and
 // each child may take up to raster_child_address_space: a third place would
-// only let abandoned drawings add their memory, two a machine of 2 cores keeps
-// busy.
+// only let abandoned drawings add their memory, and two keep a machine of 2
+// cores busy.
 inline constexpr std::size_t worker_raster_children = 2;
 
 // And one more, kept for the main thread, whose requests (a canvas size, the

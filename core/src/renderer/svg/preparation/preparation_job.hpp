@@ -24,7 +24,9 @@ namespace quillmere_core::renderer::svg {
 struct PreparationJob {
   std::vector<std::optional<std::string>> layers;  // layer texts, index 0 under every element
   LayerPixmaps layer_pixmaps;                      // one per layer done so far
-  ElementPhase elements;                           // the face text, queues, tree, sizes, glyph caches
+  // The face text, queues, tree, sizes and glyph caches, and the cancel flag
+  // that every drawing of the job, its layers' too, is made under.
+  ElementPhase elements;
   GpuShared gpu;
   PixelSize preview_size;  // the size of this job's background layers
   // The SVG library's stop while the canvas was fitted on the main thread: the
