@@ -17,8 +17,9 @@ second after the full-size background of the last size is ready (the log's
 
 Prints the peak of the summed memory, the most raster children alive at once,
 and the seconds from the last resize to the clock and to its full-size
-background. Measures one run on this machine: other load on it changes the
-times. The X server and the program are stopped by their process ids.
+background. The log's filter is QUILLMERE_LOG if set, else info. Measures one
+run on this machine: other load on it changes the times. The X server and the
+program are stopped by their process ids.
 """
 
 import argparse

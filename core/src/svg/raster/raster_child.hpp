@@ -139,7 +139,9 @@ class RasterChild {
 
 // A child taken from the pool with its place, given back when dropped: kept
 // for the next drawing if it is alive and the pool has room, otherwise killed
-// and reaped; then its place is free. Move only; owned by one thread at a time.
+// and reaped; then its place is free. Move only; owned by one thread at a time,
+// and counted as held by the thread that took it until it is given back,
+// wherever it has moved since.
 class TakenRasterChild {
  public:
   TakenRasterChild(TakenRasterChild&& other) noexcept;
