@@ -28,7 +28,7 @@ void draw_logo(svg::PixelMap& page, const MessageLayout& layout) {
 void draw_texts(svg::PixelMap& page, const MessageLayout& layout, std::string_view title,
                 std::span<const std::string> lines) {
   auto tree = svg::parse_svg_tree(message_svg_text(page.width, page.height, layout, title, lines),
-                                  svg::LibrarySite::ThisProcess);
+                                  svg::RasterCall::in_this_process());
   if (!tree) {
     log::warn(target, "Could not lay out the message: {}", tree.error());
     return;

@@ -144,7 +144,7 @@ TEST_F(PendingTest, APreviewThatFailsOrVanishesFailsWithItsText) {
   for (const Case& c : cases) {
     auto pending = make_pending(small_face(), {200, 100});
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
-    pending->set_preview(PreparationHandle(std::move(receiver), std::make_shared<std::atomic<bool>>(false)));
+    pending->set_preview(PreparationHandle(std::move(receiver), CancelFlag::make()));
     EXPECT_TRUE(std::holds_alternative<PreviewNotReady>(pending->poll_preview()));  // a loading frame
     EXPECT_EQ(target->present_count(), 1);
     EXPECT_TRUE(pending->loading_last_frame().has_value());

@@ -55,7 +55,7 @@ void PendingSvgRenderer::resize_pending(std::uint32_t width, std::uint32_t heigh
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
     sender.send(PreparationResult(std::move(*refusal)));
     preview_.reset();
-    preview_.emplace(std::move(receiver), std::make_shared<std::atomic<bool>>(false));
+    preview_.emplace(std::move(receiver), CancelFlag());
     return;
   }
   restart_preparation();

@@ -307,7 +307,7 @@ TEST_F(RendererTest, AFailedResizePreparationKeepsTheStretchedDrawing) {
     scene.elements.push_back({canvas_with(canvas, {0, 0, 1, 1}, {0, 0, 0, 0}), std::nullopt});
     auto renderer = make_renderer(std::move(scene));
     auto [sender, receiver] = make_one_message_channel<PreparationResult>();
-    auto flag = std::make_shared<std::atomic<bool>>(false);
+    const CancelFlag flag = CancelFlag::make();
     renderer->set_resize_job(PreparationHandle(std::move(receiver), flag));
     if (c.error) {
       sender.send(*c.error);
@@ -316,7 +316,7 @@ TEST_F(RendererTest, AFailedResizePreparationKeepsTheStretchedDrawing) {
     }
     log::LogCapture capture;
     renderer->render_frame(noon);
-    EXPECT_TRUE(flag->load());
+    EXPECT_TRUE(flag.cancelled());
     std::vector<std::string> warnings;
     for (const auto& line : capture.lines()) {
       if (line.level == log::Level::Warn) warnings.push_back(line.message);
@@ -420,7 +420,7 @@ TEST_F(CrossfadeTest, AResizeEndsTheCrossfadeAtOnce) {
   // The real resize preparation can arrive before the next frame; one that has
   // not arrived takes its place, so the frame shows what a resize leaves behind.
   auto [held_sender, held_receiver] = make_one_message_channel<PreparationResult>();
-  renderer->set_resize_job(PreparationHandle(std::move(held_receiver), std::make_shared<std::atomic<bool>>(false)));
+  renderer->set_resize_job(PreparationHandle(std::move(held_receiver), CancelFlag::make()));
   now += 100ms;
   renderer->render_frame(noon);
   EXPECT_EQ(target->texture().width(), 120u);

@@ -32,9 +32,8 @@ std::expected<Wanted, std::string> wanted(protocol::Answer answer) {
 
 class ChildTree final : public LibraryTree {
  public:
-  ChildTree(std::unique_ptr<RasterChild> child, const protocol::Parsed& parsed)
-      : child_(std::move(child)), size_(parsed.size), has_fonts_(parsed.has_fonts) {}
-  ~ChildTree() override { return_raster_child(std::move(child_)); }
+  ChildTree(TakenRasterChild child, CancelFlag cancel, const protocol::Parsed& parsed)
+      : child_(std::move(child)), cancel_(std::move(cancel)), size_(parsed.size), has_fonts_(parsed.has_fonts) {}
 
   DrawingSize size() const override { return size_; }
   bool has_fonts() const override { return has_fonts_; }
@@ -78,11 +77,12 @@ class ChildTree final : public LibraryTree {
  private:
   std::expected<protocol::Answer, std::string> call(protocol::Request request, int descriptor, std::uint64_t pixels,
                                                     std::string_view activity) {
+    // The allowed time starts when this thread's turn comes, inside the call.
     std::lock_guard lock(mutex_);
     if (failure_) return std::unexpected(*failure_);
-    auto answer = child_->call(request, descriptor, raster_request_allowance(pixels));
+    auto answer = child_->call(request, descriptor, raster_request_allowance(pixels), cancel_);
     if (!answer) {
-      failure_ = stopped(activity, answer.error());
+      failure_ = drawing_cancelled(answer.error()) ? answer.error() : stopped(activity, answer.error());
       return std::unexpected(*failure_);
     }
     return answer;
@@ -112,7 +112,8 @@ class ChildTree final : public LibraryTree {
   }
 
   std::mutex mutex_;  // one request at a time
-  std::unique_ptr<RasterChild> child_;
+  TakenRasterChild child_;
+  CancelFlag cancel_;
   std::optional<std::string> failure_;
   DrawingSize size_;
   bool has_fonts_;
@@ -120,23 +121,23 @@ class ChildTree final : public LibraryTree {
 
 }  // namespace
 
-std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xml::Document& document) {
+std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xml::Document& document,
+                                                                        RasterPlace place, const CancelFlag& cancel) {
   constexpr std::string_view activity = "reading the face";
-  auto child = take_raster_child();
+  auto child = take_raster_child(place, cancel);
+  if (!child && drawing_cancelled(child.error())) return std::unexpected(child.error());
   if (!child) return std::unexpected(stopped(activity, fmt::format("could not be started: {}", child.error())));
   const std::string_view text = document.source();
   auto memory = SharedMemory::create(std::max<std::size_t>(text.size(), 1));
   if (!memory) return std::unexpected(stopped(activity, memory.error()));
   std::copy(text.begin(), text.end(), memory->bytes().begin());
-  auto answer =
-      (*child)->call(protocol::Parse{memory->bytes().size()}, memory->descriptor(), raster_request_allowance(0));
+  auto answer = (*child)->call(protocol::Parse{memory->bytes().size()}, memory->descriptor(),
+                               raster_request_allowance(0), cancel);
+  if (!answer && drawing_cancelled(answer.error())) return std::unexpected(answer.error());
   if (!answer) return std::unexpected(stopped(activity, answer.error()));
   auto parsed = wanted<protocol::Parsed>(std::move(*answer));
-  if (!parsed) {
-    return_raster_child(std::move(*child));
-    return std::unexpected(parsed.error());
-  }
-  return std::make_unique<ChildTree>(std::move(*child), *parsed);
+  if (!parsed) return std::unexpected(parsed.error());
+  return std::make_unique<ChildTree>(std::move(*child), cancel, *parsed);
 }
 
 }  // namespace quillmere_core::svg

@@ -17,18 +17,26 @@
 // "Loading SVG file: PATH" line before it. After a stop the tree answers every
 // later request with the same text; its child is gone.
 //
-// Owned like any LibraryTree; its child goes back to the pool when the tree is
-// dropped, if every answer was good.
+// A tree parsed with a cancel flag (raster_call.hpp) stops at the flag: a
+// request in progress kills its child, and this request and every later one
+// give drawing_cancelled_text, which is no stop of the library.
+//
+// Owned like any LibraryTree. It holds its child, and with it a place among
+// the raster children, from the parse until it is dropped; the child then goes
+// back to the pool if every answer was good.
 
 #include <memory>
 
 #include "core/src/svg/raster/library_tree.hpp"
+#include "core/src/svg/raster/raster_call.hpp"
 #include "core/src/svg/xml/document.hpp"
 
 namespace quillmere_core::svg {
 
 inline constexpr std::string_view library_stop_prefix = "The SVG library stopped while ";
 
-std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xml::Document& document);
+// Waits for a place of the kind first (raster_child.hpp).
+std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xml::Document& document,
+                                                                        RasterPlace place, const CancelFlag& cancel);
 
 }  // namespace quillmere_core::svg

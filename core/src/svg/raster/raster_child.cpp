@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -114,16 +117,42 @@ std::expected<std::unique_ptr<RasterChild>, std::string> spawn() {
   return std::make_unique<RasterChild>(pid, std::move(ours), std::move(errors_in));
 }
 
-// Children that answered everything asked of them, waiting for the next drawing.
-// Never destroyed: detached workers return children while the process ends.
+// The places of the raster children and the idle ones among them. Every child
+// alive was taken for a place and is either still taken (`taken`) or idle, and
+// a new one is started only when none is idle: so no more are alive than there
+// are places. Never destroyed: detached workers give children back, or wait
+// for a place, while the process ends.
 struct Pool {
   std::mutex mutex;
+  // A place came free, or a waiting thread's cancel flag was set.
+  std::condition_variable changed;
+  // Children that answered everything asked of them, waiting for the next drawing.
   std::vector<std::unique_ptr<RasterChild>> idle;
+  std::array<std::size_t, 2> taken{};
+  // The tickets of the threads waiting for a place of each kind, oldest first.
+  std::array<std::deque<std::uint64_t>, 2> waiting;
+  std::uint64_t next_ticket = 0;
+  // The thread of each child taken, so that a thread is never left waiting for
+  // a place it holds itself.
+  std::vector<std::thread::id> holders;
 };
 
 Pool& pool() {
   static Pool* const instance = new Pool;
   return *instance;
+}
+
+std::size_t kind(RasterPlace place) { return place == RasterPlace::MainThread ? 1 : 0; }
+
+std::size_t places_of(RasterPlace place) {
+  return place == RasterPlace::MainThread ? main_thread_raster_children : worker_raster_children;
+}
+
+// Frees a place taken by `holder`; the caller holds the pool's lock.
+void free_place(Pool& p, RasterPlace place, std::thread::id holder) {
+  --p.taken[kind(place)];
+  if (auto it = std::ranges::find(p.holders, holder); it != p.holders.end()) p.holders.erase(it);
+  p.changed.notify_all();
 }
 
 bool reads_as_allocation_failure(std::string_view errors) {
@@ -202,8 +231,10 @@ std::string RasterChild::end(std::string fallback) {
 }
 
 std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::Request& request, int descriptor,
-                                                               std::chrono::milliseconds allowed) {
+                                                               std::chrono::milliseconds allowed,
+                                                               const CancelFlag& cancel) {
   if (!alive()) return std::unexpected(std::string("was stopped before"));
+  if (cancel.cancelled()) return std::unexpected(std::string(drawing_cancelled_text));
   const Clock::time_point deadline = Clock::now() + allowed;
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowed).count();
   const std::string overran = fmt::format(
@@ -233,10 +264,14 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
         return std::unexpected(end(overran));
       }
     }
-    pollfd entries[2] = {{socket_.get(), POLLIN, 0}, {errors_open ? errors_.get() : -1, POLLIN, 0}};
-    const int ready = ::poll(entries, 2, 100);
+    pollfd entries[3] = {
+        {socket_.get(), POLLIN, 0}, {errors_open ? errors_.get() : -1, POLLIN, 0}, {cancel.descriptor(), POLLIN, 0}};
+    const int ready = ::poll(entries, 3, 100);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(end("could not be waited for"));
+    // The drawing's result is no longer wanted: the child goes with it, rather
+    // than hold its memory and a place until it is done.
+    if (cancel.cancelled()) return std::unexpected(end(std::string(drawing_cancelled_text)));
     if ((entries[1].revents & POLLIN) != 0) {
       drain_errors();
     } else if ((entries[1].revents & (POLLHUP | POLLERR)) != 0) {
@@ -260,29 +295,85 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
   return answer;
 }
 
-std::expected<std::unique_ptr<RasterChild>, std::string> take_raster_child() {
-  {
-    Pool& p = pool();
-    std::lock_guard lock(p.mutex);
-    while (!p.idle.empty()) {
-      std::unique_ptr<RasterChild> child = std::move(p.idle.back());
-      p.idle.pop_back();
-      if (!child->has_ended()) return child;
-    }
+TakenRasterChild::TakenRasterChild(std::unique_ptr<RasterChild> child, RasterPlace place, std::thread::id holder)
+    : child_(std::move(child)), place_(place), holder_(holder) {}
+
+TakenRasterChild::TakenRasterChild(TakenRasterChild&& other) noexcept
+    : child_(std::move(other.child_)), place_(other.place_), holder_(std::exchange(other.holder_, {})) {}
+
+TakenRasterChild& TakenRasterChild::operator=(TakenRasterChild&& other) noexcept {
+  if (this != &other) {
+    give_back();
+    child_ = std::move(other.child_);
+    place_ = other.place_;
+    holder_ = std::exchange(other.holder_, {});
   }
-  return RasterChild::start();
+  return *this;
 }
 
-void return_raster_child(std::unique_ptr<RasterChild> child) {
-  if (!child || !child->alive()) return;
+TakenRasterChild::~TakenRasterChild() { give_back(); }
+
+void TakenRasterChild::give_back() {
+  if (holder_ == std::thread::id()) return;
+  const std::thread::id holder = std::exchange(holder_, {});
   Pool& p = pool();
   std::unique_lock lock(p.mutex);
-  if (p.idle.size() >= kept_raster_children) {
+  if (child_ && child_->alive() && p.idle.size() < kept_raster_children) {
+    p.idle.push_back(std::move(child_));
+  } else {
+    // Killed and reaped outside the lock, and before its place is free.
     lock.unlock();
-    child.reset();  // killed and reaped outside the lock
-    return;
+    child_.reset();
+    lock.lock();
   }
-  p.idle.push_back(std::move(child));
+  free_place(p, place_, holder);
+}
+
+std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place, const CancelFlag& cancel) {
+  const std::string cancelled(drawing_cancelled_text);
+  const std::thread::id self = std::this_thread::get_id();
+  const std::size_t k = kind(place);
+  const std::size_t places = places_of(place);
+  Pool& p = pool();
+  std::unique_lock lock(p.mutex);
+  if (cancel.cancelled()) return std::unexpected(cancelled);
+  if (std::ranges::find(p.holders, self) != p.holders.end()) {
+    // Waiting could be for ever: the place to come free may be this thread's own.
+    if (p.taken[k] >= places) {
+      return std::unexpected(fmt::format("all {} places are taken, one by this thread", places));
+    }
+  } else {
+    const std::uint64_t ticket = p.next_ticket++;
+    p.waiting[k].push_back(ticket);
+    p.changed.wait(lock, [&] { return cancel.cancelled() || (p.taken[k] < places && p.waiting[k].front() == ticket); });
+    p.waiting[k].erase(std::ranges::find(p.waiting[k], ticket));
+    p.changed.notify_all();  // the next in line may go as well, or move up
+    if (cancel.cancelled()) return std::unexpected(cancelled);
+  }
+  ++p.taken[k];
+  p.holders.push_back(self);
+  std::vector<std::unique_ptr<RasterChild>> ended;  // already reaped: nothing to wait for
+  while (!p.idle.empty()) {
+    std::unique_ptr<RasterChild> child = std::move(p.idle.back());
+    p.idle.pop_back();
+    if (!child->has_ended()) return TakenRasterChild(std::move(child), place, self);
+    ended.push_back(std::move(child));
+  }
+  lock.unlock();
+  auto started = RasterChild::start();
+  if (!started) {
+    lock.lock();
+    free_place(p, place, self);
+    return std::unexpected(started.error());
+  }
+  return TakenRasterChild(std::move(*started), place, self);
+}
+
+void wake_raster_child_waiters() {
+  Pool& p = pool();
+  // Taking the lock orders the flag before the waiters' next look at it.
+  std::lock_guard lock(p.mutex);
+  p.changed.notify_all();
 }
 
 }  // namespace quillmere_core::svg

@@ -9,25 +9,38 @@
 // killed (SIGKILL), reaped, and never used again.
 //
 // Life of a child:
-//   1. `take_raster_child` gives a thread a child of its own: an idle one from
-//      the process's pool, or a new one started there with posix_spawn (never a
-//      bare fork of this threaded process). The child checks at once that its
-//      parent still lives, closes every descriptor but its socket, its error
-//      output and the null device, and puts up its fence.
+//   1. `take_raster_child` gives a thread a child of its own for a place
+//      (raster_call.hpp): an idle one from the process's pool, or a new one
+//      started there with posix_spawn (never a bare fork of this threaded
+//      process). While every place of its kind is taken, the thread waits for
+//      one, oldest waiter first, and gives up at once when its cancel flag is
+//      set. The child checks at once that its parent still lives, closes every
+//      descriptor but its socket, its error output and the null device, and
+//      puts up its fence.
 //   2. The owner sends requests one at a time with `call`; each waits at most
-//      its allowed time, polling the socket (and the child's error output,
-//      whose last lines tell an allocation failure from other aborts).
-//   3. `return_raster_child` hands a child that answered every request back to
-//      the pool (a few are kept for the next drawing, which then pays neither a
-//      start nor a font load); a dead one, or one over the pool's size, is
-//      killed and reaped there. The destructor kills and reaps too, so no child
-//      is left a zombie.
+//      its allowed time, counted from the moment it is sent (the wait for a
+//      place comes before and takes nothing from it), polling the socket, the
+//      child's error output (whose last lines tell an allocation failure from
+//      other aborts) and the request's cancel flag. A cancel kills and reaps the
+//      child there and then: its drawing would be thrown away.
+//   3. Dropping the `TakenRasterChild` gives the child back: one that answered
+//      every request goes to the pool (a few are kept for the next drawing,
+//      which then pays neither a start nor a font load); a dead one, or one over
+//      the pool's size, is killed and reaped first. Only then is its place
+//      free, so that no more children than places are ever alive. The
+//      destructor of a RasterChild kills and reaps too, so no child is left a
+//      zombie.
 //   4. When the program ends in any way, the system closes its end of each
 //      child's socket, and a thread of the child that waits for nothing else
-//      ends the child at once, in the middle of a drawing too.
+//      ends the child at once, in the middle of a drawing too. Threads waiting
+//      for a place wait on the pool, which is never destroyed.
 //
-// A RasterChild is owned by one thread at a time. Not offered: requests in
-// parallel on one child (take a second child), or a child without limits.
+// A RasterChild is owned by one thread at a time. A thread holds at most one
+// child of each place in the program's paths; one that already holds a child
+// and asks for another while none is free is refused at once rather than left
+// to wait for what it holds itself. Not offered: requests in parallel on one
+// child (take a second child), a child without limits, or more children than
+// places.
 
 #include <sys/types.h>
 
@@ -37,7 +50,9 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "core/src/svg/raster/raster_call.hpp"
 #include "core/src/svg/raster/raster_protocol.hpp"
 #include "platform/file/unique_fd.hpp"
 
@@ -49,8 +64,29 @@ using quillmere_platform::file::UniqueFd;
 // of textures) and the library's own working memory on top.
 inline constexpr std::uint64_t raster_child_address_space = std::uint64_t{3} << 30;
 
-// How many idle children the pool keeps for the next drawings.
-inline constexpr std::size_t kept_raster_children = 4;
+// How many children may be alive at once for the drawing threads. The program
+// draws at most two things it still wants at the same time: the look at the
+// window's size (the preview or resize job) and the full-size background or a
+// new look beside it. Any further drawing is one whose result is already
+// unwanted (a background or look abandoned by a resize runs to its end), and
+// each child may take up to raster_child_address_space: a third place would
+// only let abandoned drawings add their memory, and two keep a machine of 2
+// cores busy.
+inline constexpr std::size_t worker_raster_children = 2;
+
+// And one more, kept for the main thread, whose requests (a canvas size, the
+// memory check of a look) are short but must not wait behind a drawing that
+// takes seconds.
+inline constexpr std::size_t main_thread_raster_children = 1;
+
+// Every raster child alive at once, idle ones in the pool included.
+inline constexpr std::size_t max_raster_children = worker_raster_children + main_thread_raster_children;
+
+// How many idle children the pool keeps for the next drawings: as many as two
+// drawings at once use, so that a style preparation beside its full-size
+// background starts no child.
+inline constexpr std::size_t kept_raster_children = worker_raster_children;
+static_assert(kept_raster_children <= max_raster_children);
 
 // The name of the child's executable, looked for in the running program's folder.
 inline constexpr const char* raster_child_executable = "quillmere-raster";
@@ -76,9 +112,12 @@ class RasterChild {
   // `allowed` for its answer, which must fit the request. On failure the child
   // is dead, and the text says what happened: "killed by signal 6", "no answer
   // within 10 s", "out of memory", "its CPU time ran out", "ended with exit code
-  // 1", "gave an answer that makes no sense".
+  // 1", "gave an answer that makes no sense". A cancel gives
+  // drawing_cancelled_text: before the request is sent, with the child left
+  // alive and idle; during the wait, with the child killed and reaped.
   std::expected<raster_protocol::Answer, std::string> call(const raster_protocol::Request& request, int descriptor,
-                                                           std::chrono::milliseconds allowed);
+                                                           std::chrono::milliseconds allowed,
+                                                           const CancelFlag& cancel = {});
 
   bool alive() const { return pid_ > 0; }
   // Whether it has ended since its last request (it is reaped then).
@@ -98,11 +137,41 @@ class RasterChild {
   std::string error_tail_;  // the last of what the child wrote to its error output
 };
 
-// A child for the calling thread: an idle one from the pool or a new one.
-std::expected<std::unique_ptr<RasterChild>, std::string> take_raster_child();
+// A child taken from the pool with its place, given back when dropped: kept
+// for the next drawing if it is alive and the pool has room, otherwise killed
+// and reaped; then its place is free. Move only; owned by one thread at a time,
+// and counted as held by the thread that took it until it is given back,
+// wherever it has moved since.
+class TakenRasterChild {
+ public:
+  TakenRasterChild(TakenRasterChild&& other) noexcept;
+  TakenRasterChild& operator=(TakenRasterChild&& other) noexcept;
+  TakenRasterChild(const TakenRasterChild&) = delete;
+  TakenRasterChild& operator=(const TakenRasterChild&) = delete;
+  ~TakenRasterChild();
 
-// Gives a child back: kept for the next drawing if it is alive and the pool has
-// room, otherwise killed and reaped.
-void return_raster_child(std::unique_ptr<RasterChild> child);
+  RasterChild& operator*() const { return *child_; }
+  RasterChild* operator->() const { return child_.get(); }
+
+ private:
+  friend std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place, const CancelFlag& cancel);
+  TakenRasterChild(std::unique_ptr<RasterChild> child, RasterPlace place, std::thread::id holder);
+  void give_back();
+
+  std::unique_ptr<RasterChild> child_;
+  RasterPlace place_ = RasterPlace::Worker;
+  std::thread::id holder_;  // the thread that took it; none once moved from
+};
+
+// A child for the calling thread in a place of the given kind: an idle one from
+// the pool or a new one, once a place is free. Errors: drawing_cancelled_text
+// when the flag is (or becomes) set while it waits; "all N places are taken,
+// one by this thread" for a thread that would wait for itself; why no child
+// could be started.
+std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place, const CancelFlag& cancel);
+
+// Wakes the threads waiting for a place, so that one whose flag was set gives
+// up its wait (CancelFlag::cancel). Any thread.
+void wake_raster_child_waiters();
 
 }  // namespace quillmere_core::svg

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <barrier>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
+#include "testing/eventually.hpp"
 
 extern char** environ;
 
@@ -36,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace protocol = raster_protocol;
 using test_support::raster_children;
+using test_support::RasterChildrenPeak;
 
 std::string face(const std::string& body) {
   return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg" + body + "</svg>";
@@ -45,6 +48,9 @@ const std::string crashing = face(R"svg(<filter id="f"><feFlood width="0" height
 const std::string hanging = face(R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1000000"/>)svg"
                                  R"svg(</filter><rect width="50" height="50" filter="url(#f)"/>)svg");
 const std::string plain = face(R"svg(<g id="hand"><rect width="50" height="50" fill="#ff0000"/></g>)svg");
+// About a second of drawing at 100 x 100 on an idle machine.
+const std::string slow = face(R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1500"/>)svg"
+                              R"svg(</filter><rect width="100" height="100" filter="url(#f)"/>)svg");
 
 fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
@@ -160,6 +166,96 @@ TEST(RasterChild, AChildKilledInTheMiddleOfADrawingFailsThatDrawing) {
   for (pid_t pid : children) EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", pid))) << "not reaped: " << pid;
 }
 
+// A cancel reaches the child's wait: the child is killed and reaped there, and
+// the drawing ends with the cancel's text, not the library's stop or the end of
+// its allowed time; the tree then answers every request with that text.
+TEST(RasterChild, ACancelInTheMiddleOfADrawingEndsItsChild) {
+  const CancelFlag cancel = CancelFlag::make();
+  auto tree = parse_svg_tree(hanging, RasterCall::cancelled_by(cancel));
+  ASSERT_TRUE(tree) << tree.error();
+  std::expected<void, std::string> drawn;
+  std::thread drawing([&] {
+    PixelMap map = *PixelMap::create(100, 100);
+    drawn = tree->render(map, Transform::scale(1));
+  });
+  std::vector<pid_t> busy;
+  ASSERT_TRUE(quillmere_testing::eventually(
+      [&] {
+        busy = test_support::busy_raster_children();
+        return !busy.empty();
+      },
+      std::chrono::seconds(30)));
+  cancel.cancel();
+  drawing.join();
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error(), drawing_cancelled_text);
+  EXPECT_FALSE(library_stopped(drawn.error()));
+  for (pid_t pid : busy) EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", pid))) << "not reaped: " << pid;
+  PixelMap again = *PixelMap::create(10, 10);
+  EXPECT_EQ(tree->render(again, Transform::scale(0.1)).error(), drawing_cancelled_text);
+}
+
+// More threads draw than there are places: they take turns, never more
+// children are alive than places nor busy than the workers' places, and every
+// drawing comes out whole.
+TEST(RasterChild, MoreDrawingsThanPlacesTakeTurnsAndAllFinish) {
+  constexpr int drawings = 3 * static_cast<int>(worker_raster_children);
+  std::array<std::expected<PixelMap, std::string>, drawings> maps;
+  RasterChildrenPeak peak;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < drawings; ++t) {
+    threads.emplace_back([&, t] { maps[t] = rasterize_svg(slow, 100, 100); });
+  }
+  for (auto& thread : threads) thread.join();
+  peak.stop();
+  for (const auto& map : maps) {
+    ASSERT_TRUE(map) << map.error();
+    EXPECT_EQ(map->bytes, maps[0]->bytes);
+  }
+  EXPECT_LE(peak.alive(), max_raster_children);
+  EXPECT_LE(peak.busy(), worker_raster_children);
+  EXPECT_EQ(peak.busy(), worker_raster_children) << "the drawings never ran side by side";
+}
+
+// While every worker's place is taken: the main thread's place is still free;
+// a thread that holds a place itself is refused at once rather than left
+// waiting for its own; a waiting thread gives up when its flag is set, and the
+// next in line gets the place that comes free.
+TEST(RasterChild, WaitsForAPlaceEndAtTheCancelAndNeverOnTheWaitersOwnPlace) {
+  std::vector<RenderTree> held;
+  for (std::size_t i = 0; i < worker_raster_children; ++i) {
+    auto tree = parse_svg_tree(plain);
+    ASSERT_TRUE(tree) << tree.error();
+    held.push_back(std::move(*tree));
+  }
+  auto own = parse_svg_tree(plain);
+  ASSERT_FALSE(own);
+  EXPECT_EQ(own.error(), fmt::format("The SVG library stopped while reading the face: could not be started: all {} "
+                                     "places are taken, one by this thread",
+                                     worker_raster_children));
+  auto main_thread = parse_svg_tree(plain, RasterCall::on_main_thread());
+  EXPECT_TRUE(main_thread) << main_thread.error();
+
+  const CancelFlag cancel = CancelFlag::make();
+  std::atomic<bool> gave_up = false;
+  std::expected<RenderTree, std::string> cancelled = std::unexpected(std::string());
+  std::thread waiting([&] {
+    cancelled = parse_svg_tree(plain, RasterCall::cancelled_by(cancel));
+    gave_up = true;
+  });
+  std::expected<RenderTree, std::string> next = std::unexpected(std::string());
+  std::thread next_in_line([&] { next = parse_svg_tree(plain); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(gave_up) << "it had no place to take";
+  cancel.cancel();
+  waiting.join();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), drawing_cancelled_text);
+  held.pop_back();
+  next_in_line.join();
+  EXPECT_TRUE(next) << next.error();
+}
+
 pid_t spawn(std::vector<std::string> command) {
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
@@ -169,10 +265,12 @@ pid_t spawn(std::vector<std::string> command) {
   return pid;
 }
 
-// Threads that draw at once each take a child of their own; once they are done,
-// the pool keeps a few for the next drawings and ends the others.
+// Threads that draw at once, one in every place (the main thread's too), each
+// take a child of their own; once they are done, the pool keeps a few for the
+// next drawings and ends the others.
 TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
-  constexpr int drawings = 8;
+  constexpr int drawings = static_cast<int>(max_raster_children);
+  static_assert(kept_raster_children < max_raster_children);
   const auto expected = rasterize_svg(plain, 40, 40);
   ASSERT_TRUE(expected) << expected.error();
   std::barrier all_parsed(drawings);
@@ -181,7 +279,7 @@ TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
   std::vector<std::thread> threads;
   for (int t = 0; t < drawings; ++t) {
     threads.emplace_back([&, t] {
-      auto tree = parse_svg_tree(plain);
+      auto tree = parse_svg_tree(plain, t == 0 ? RasterCall::on_main_thread() : RasterCall());
       if (!tree) failures[t] = tree.error();
       all_parsed.arrive_and_wait();  // every tree holds its child now
       if (t == 0) children_seen[t] = raster_children().size();

@@ -77,8 +77,8 @@ std::string map_size_error(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, std::uint32_t target_width,
-                                                   std::uint32_t target_height, LibrarySite site) {
-  auto tree = parse_svg_tree(svg_text, site);
+                                                   std::uint32_t target_height, const RasterCall& call) {
+  auto tree = parse_svg_tree(svg_text, call);
   if (!tree) return std::unexpected(tree.error());
   const DrawingSize size = tree->size();
   const FittedSize fitted = fit_size(size.width, size.height, target_width, target_height);
@@ -91,7 +91,7 @@ std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, st
 
 std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layers(
     std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last, std::uint32_t target_width,
-    std::uint32_t target_height, LibrarySite site) {
+    std::uint32_t target_height, const RasterCall& call) {
   if (first > last || last > layers.size()) {
     return std::unexpected(fmt::format("Layers {} to {} are outside the {} layers", first, last, layers.size()));
   }
@@ -102,7 +102,7 @@ std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layer
       maps.emplace_back();
       continue;
     }
-    auto map = rasterize_svg(*layers[index], target_width, target_height, site);
+    auto map = rasterize_svg(*layers[index], target_width, target_height, call);
     if (!map) return std::unexpected(map.error());
     maps.emplace_back(std::move(*map));
   }

@@ -25,16 +25,17 @@ struct CroppedElement {
 };
 
 // The whole drawing fitted into target_width × target_height (aspect kept, top
-// left, truncated). Errors: the parse's message, or a fitted map outside the
-// pixel-map limits.
+// left, truncated), parsed and drawn under the call's terms. Errors: the
+// parse's message, a fitted map outside the pixel-map limits, a stop of the
+// library, or the cancel (drawing_cancelled_text).
 std::expected<PixelMap, std::string> rasterize_svg(std::string_view svg_text, std::uint32_t target_width,
-                                                   std::uint32_t target_height, LibrarySite site = face_library_site());
+                                                   std::uint32_t target_height, const RasterCall& call = {});
 
 // rasterize_svg of layers[first] up to layers[last - 1], in order; an absent
 // layer gives an absent map. The first failure is the result.
 std::expected<std::vector<std::optional<PixelMap>>, std::string> rasterize_layers(
     std::span<const std::optional<std::string>> layers, std::size_t first, std::size_t last, std::uint32_t target_width,
-    std::uint32_t target_height, LibrarySite site = face_library_site());
+    std::uint32_t target_height, const RasterCall& call = {});
 
 // The group `id` drawn at `scale` pixels per drawing unit into a map the size of
 // the box its pixels cover, with the rectangle of its visible pixels. Errors

@@ -98,13 +98,14 @@ std::expected<void, std::string> RenderTree::render_group_into_new_map(std::stri
 
 bool library_stopped(std::string_view error) { return error.starts_with(library_stop_prefix); }
 
-std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, LibrarySite site) {
+std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, RasterCall call) {
   // The XML reader goes first: it refuses what the SVG library should never see
   // (entity bombs, absurd nesting) and gives the element index for group lookups.
   auto document = xml::Document::parse(text);
   if (!document) return std::unexpected(document.error());
   auto impl = std::make_unique<RenderTree::Impl>(std::move(*document));
-  auto library = site == LibrarySite::RasterChild ? parse_in_child(impl->document) : parse_in_process(impl->document);
+  auto library = call.site == LibrarySite::RasterChild ? parse_in_child(impl->document, call.place, call.cancel)
+                                                       : parse_in_process(impl->document);
   if (!library) return std::unexpected(library.error());
   impl->library = std::move(*library);
   return RenderTree(std::move(impl));

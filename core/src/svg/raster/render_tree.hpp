@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "core/src/svg/raster/pixel_map.hpp"
+#include "core/src/svg/raster/raster_call.hpp"
 
 namespace quillmere_core::svg {
-
-// Where the SVG library runs for a drawing. A face is a file from anywhere, and
-// the library may crash, hang or take all memory on one: faces go to a raster
-// child, a process of our own under limits (raster_child.hpp). The program's
-// own drawings (the message page, the loading indicator) come from no file and
-// are drawn in this process.
-enum class LibrarySite { RasterChild, ThisProcess };
-
-// The site of face drawings: the raster child, unless a benchmark that compares
-// the two has set this process (set_face_library_site). Any thread.
-LibrarySite face_library_site();
-void set_face_library_site(LibrarySite site);
 
 class LibraryTree;
 
@@ -120,16 +109,18 @@ class RenderTree {
 
 // Parses SVG text into a render tree: the XML reader first, in this process (it
 // refuses broken XML, entity bombs and the like with its message), then the SVG
-// library with its default options at the site (its message on failure). The
-// shared system fonts of that process are attached, and loaded first if need
-// be, only when the text holds "<text" or "<tspan" anywhere. The text never
-// makes the library read other files.
-std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, LibrarySite site = face_library_site());
+// library with its default options at the call's site (its message on
+// failure). The shared system fonts of that process are attached, and loaded
+// first if need be, only when the text holds "<text" or "<tspan" anywhere. The
+// text never makes the library read other files. In a raster child, the tree
+// holds a place of the call's kind while it lives, and its requests stop at the
+// call's cancel flag (drawing_cancelled_text, raster_call.hpp).
+std::expected<RenderTree, std::string> parse_svg_tree(std::string_view text, RasterCall call = {});
 
 // Whether an error is a raster child's stop ("The SVG library stopped while
 // ...") rather than a refusal of the drawing by the library or the XML reader:
 // such an error ends what was asked at once, where a refusal may be left to a
-// later step to report.
+// later step to report. A cancelled drawing is neither.
 bool library_stopped(std::string_view error);
 
 }  // namespace quillmere_core::svg

@@ -83,7 +83,7 @@ void draw_loading_frame(LoadingIndicator& indicator, std::chrono::steady_clock::
   float angle = loading_angle(now - indicator.started);
   auto map =
       quillmere_core::svg::rasterize_svg(loading_svg(angle), indicator.window_size.width, indicator.window_size.height,
-                                         quillmere_core::svg::LibrarySite::ThisProcess);
+                                         quillmere_core::svg::RasterCall::in_this_process());
   const PipelineSet& pipelines = *indicator.gpu.pipelines;
   std::optional<TextureBinding> texture;  // the template always parses; without a map the frame is only cleared
   if (map) {

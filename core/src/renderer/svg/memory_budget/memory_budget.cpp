@@ -136,7 +136,7 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   // too (the layers have the same root), which saves parsing layer 0 as well.
   std::optional<face_svg::RenderTree> tree;
   if (!glyph_sets.empty()) {
-    auto parsed = face_svg::parse_svg_tree(face.svg);
+    auto parsed = face_svg::parse_svg_tree(face.svg, face_svg::RasterCall::on_main_thread());
     if (parsed) {
       tree = std::move(*parsed);
     } else if (face_svg::library_stopped(parsed.error())) {
@@ -148,7 +148,7 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   if (tree) {
     canvas = face_svg::fit_size(tree->size().width, tree->size().height, target.width, target.height);
   } else {
-    const auto fitted = fit_canvas(face.layers, target);
+    const auto fitted = fit_canvas(face.layers, target, face_svg::RasterPlace::MainThread);
     if (!fitted) {
       textures.library_stop = fitted.error();
       return textures;

@@ -9,8 +9,10 @@
 // have a budget of their own, core/src/svg/layer_text_budget.hpp.)
 //
 // Plain functions of their arguments; the renderer calls them on the main thread
-// before it starts a preparation. Not offered: any accounting of what is already
-// made (the figures are the look's own, not the process's).
+// before it starts a preparation, and the face is measured in the raster
+// children's place kept for the main thread (raster_child.hpp), which never
+// waits behind the workers' drawings. Not offered: any accounting of what is
+// already made (the figures are the look's own, not the process's).
 
 #include <cstdint>
 #include <optional>

@@ -42,7 +42,8 @@ void run_full_size_background(std::vector<std::optional<std::string>> layers, Pi
 void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace face, PixelSize window_size,
                            float size_factor, GpuShared gpu) {
   const PixelSize target = target_size_for(window_size, size_factor);
-  const auto canvas = run_in_section([&] { return fit_canvas(face.layers, target); });
+  const auto canvas =
+      run_in_section([&] { return fit_canvas(face.layers, target, quillmere_core::svg::RasterPlace::Worker); });
   if (canvas && !*canvas) {
     WorkerSection section;
     gpu = {};

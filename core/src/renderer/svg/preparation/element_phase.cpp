@@ -19,7 +19,8 @@ element::PrepareContext context_for(ElementPhase& phase, const GpuShared& gpu) {
 }
 
 StepOutcome<ElementRenderers> parse_step(ElementPhase& phase) {
-  auto tree = quillmere_core::svg::parse_svg_tree(phase.svg);
+  auto tree =
+      quillmere_core::svg::parse_svg_tree(phase.svg, quillmere_core::svg::RasterCall::cancelled_by(phase.cancel));
   if (!tree) return StepError{"Failed to parse SVG: " + tree.error()};
   auto glyphs = element::glyph_jobs(phase.svg, collect_element_records(phase.element_queue));
   if (!glyphs) return StepError{std::move(glyphs.error())};

@@ -39,6 +39,9 @@ struct ElementPhase {
   PixelSize target_size;
   PixelSize canvas_size;
   element::GlyphCaches glyph_caches;
+  // Stops the phase's drawings: the parse, and every request on the tree. The
+  // preparation job's flag; never set for a style preparation.
+  CancelFlag cancel;
 };
 
 // One step, the first that applies: the parse, one glyph, one element, or the

@@ -70,7 +70,7 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
 }
 
 std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional<std::string>>& layers,
-                                                 PixelSize target) {
+                                                 PixelSize target, quillmere_core::svg::RasterPlace place) {
   // Entry 0 is a text cut from a face the program has read, so it parses; should
   // it not, the face is taken to fill the target, and its layer reports the
   // failure when it is rasterised.
@@ -88,7 +88,9 @@ std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional
     if (!last_text.empty() && last_text == text) drawing = last_size;
   }
   if (!drawing) {
-    const auto tree = quillmere_core::svg::parse_svg_tree(text);
+    quillmere_core::svg::RasterCall call;
+    call.place = place;
+    const auto tree = quillmere_core::svg::parse_svg_tree(text, call);
     if (!tree && quillmere_core::svg::library_stopped(tree.error())) return std::unexpected(tree.error());
     if (!tree) return target;
     drawing = tree->size();

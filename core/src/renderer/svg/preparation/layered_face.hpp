@@ -15,6 +15,7 @@
 #include "core/src/metadata/clock_metadata.hpp"
 #include "core/src/metadata/formula/formula_value.hpp"
 #include "core/src/renderer/svg/pipelines/pixel_size.hpp"
+#include "core/src/svg/raster/raster_call.hpp"
 #include "core/src/timing/clock_time.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -47,8 +48,10 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time);
 // The face drawing (layer entry 0) fitted into the target size; the target
 // itself when the drawing does not parse (its layer reports that when it is
 // drawn). The error is the SVG library's stop (a raster child that crashed,
-// hung or ran out of memory on the text).
+// hung or ran out of memory on the text). A parse it needs takes a raster
+// child's place of the given kind: the main thread's own on the main thread.
+// Any thread.
 std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional<std::string>>& layers,
-                                                 PixelSize target);
+                                                 PixelSize target, quillmere_core::svg::RasterPlace place);
 
 }  // namespace quillmere_core::renderer::svg

@@ -16,6 +16,7 @@ namespace quillmere_core::renderer::svg {
 namespace {
 
 using metadata::FadeDuration;
+using quillmere_core::svg::RasterPlace;
 using std::chrono::milliseconds;
 
 timing::ClockTime at(unsigned hour, unsigned minute, unsigned second = 0) {
@@ -298,7 +299,7 @@ TEST(FitCanvas, FitsLayerZeroIntoTheTarget) {
       {{1, 1}, {1, 1}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fit_canvas(layers, c.target), c.canvas) << c.target.width << "x" << c.target.height;
+    EXPECT_EQ(fit_canvas(layers, c.target, RasterPlace::Worker), c.canvas) << c.target.width << "x" << c.target.height;
   }
 }
 
@@ -318,13 +319,13 @@ TEST(FitCanvas, EachLayerZeroTextGetsItsOwnSizeWhateverCameBefore) {
   };
   int index = 0;
   for (const Case& c : cases) {
-    EXPECT_EQ(fit_canvas(c.layers, {1000, 600}), c.canvas) << "case " << index++;
+    EXPECT_EQ(fit_canvas(c.layers, {1000, 600}, RasterPlace::Worker), c.canvas) << "case " << index++;
   }
 }
 
 TEST(FitCanvas, LayerZeroThatDoesNotParseFillsTheTarget) {
-  EXPECT_EQ(fit_canvas({std::string("<svg")}, {640, 480}), (PixelSize{640, 480}));
-  EXPECT_EQ(fit_canvas({}, {640, 480}), (PixelSize{640, 480}));
+  EXPECT_EQ(fit_canvas({std::string("<svg")}, {640, 480}, RasterPlace::Worker), (PixelSize{640, 480}));
+  EXPECT_EQ(fit_canvas({}, {640, 480}, RasterPlace::Worker), (PixelSize{640, 480}));
 }
 
 }  // namespace

@@ -5,23 +5,33 @@
 //
 // Life of a preparation job:
 //   1. The main thread builds the `PreparationJob` (`new_preparation_job`: copies
-//      of the texts and records, the shared device, queue and pipelines).
+//      of the texts and records, the shared device, queue and pipelines; the
+//      canvas size, measured in the raster children's place kept for the main
+//      thread).
 //   2. `spawn_preparation` moves it to a new detached thread and gives the main
 //      thread a `PreparationHandle`: the receiving end of a one-message channel and
 //      one reference to the cancel flag. The worker holds the job, the sending end
-//      and the other reference; nothing else of the main thread's.
+//      and the other reference; nothing else of the main thread's. The job's
+//      drawings (its layers and its parse of the face) are made under the same
+//      flag.
 //   3. The worker reads the flag before every step and sends one
 //      `PreparationResult`, or nothing when cancelled or when it stops on a failure.
+//      Each drawing first waits for one of the raster children's places
+//      (raster_child.hpp): as many jobs as there are places draw at once.
 //   4. The main thread looks into the channel once per frame, never waits, never
-//      joins. Dropping the handle sets the flag; the worker ends after its step and
-//      releases the job, GPU objects included.
+//      joins. Dropping the handle sets the flag. A drawing in progress stops
+//      there: its raster child is killed and reaped, and a wait for a place
+//      gives up. The step in progress then fails, and the worker, finding the
+//      flag set, ends without a message (its only trace the debug line
+//      "Preparation cancelled") and releases the job, GPU objects included.
 //   5. When the process ends while the worker runs, the end waits for the step in
 //      progress, and the worker stops for good before its next one, touching
 //      nothing more (worker_thread.hpp).
 // The full-size background and the style preparation run the same way without a
-// flag: the renderer keeps only their receiver, and dropping it abandons them.
+// flag: the renderer keeps only their receiver, and dropping it abandons them;
+// they draw to their end, each drawing in a place of the same pool, so that
+// abandoned ones never make more raster children than there are places.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +46,7 @@
 #include "core/src/renderer/svg/preparation/layered_face.hpp"
 #include "core/src/renderer/svg/preparation/one_message_channel.hpp"
 #include "core/src/svg/raster/pixel_map.hpp"
+#include "core/src/svg/raster/raster_call.hpp"
 #include "platform/gpu/gpu.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -61,9 +72,11 @@ struct GpuShared {
 
 struct PreparationJob;  // preparation_job.hpp
 
+using CancelFlag = quillmere_core::svg::CancelFlag;
+
 class PreparationHandle {
  public:
-  PreparationHandle(MessageReceiver<PreparationResult> receiver, std::shared_ptr<std::atomic<bool>> cancelled);
+  PreparationHandle(MessageReceiver<PreparationResult> receiver, CancelFlag cancelled);
   PreparationHandle(PreparationHandle&&) noexcept = default;
   PreparationHandle& operator=(PreparationHandle&& other) noexcept;
   ~PreparationHandle();  // sets the cancel flag
@@ -73,7 +86,7 @@ class PreparationHandle {
 
  private:
   MessageReceiver<PreparationResult> receiver_;
-  std::shared_ptr<std::atomic<bool>> cancelled_;
+  CancelFlag cancelled_;
 };
 
 std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const std::string& svg,

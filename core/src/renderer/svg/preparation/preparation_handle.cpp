@@ -6,8 +6,7 @@
 
 namespace quillmere_core::renderer::svg {
 
-PreparationHandle::PreparationHandle(MessageReceiver<PreparationResult> receiver,
-                                     std::shared_ptr<std::atomic<bool>> cancelled)
+PreparationHandle::PreparationHandle(MessageReceiver<PreparationResult> receiver, CancelFlag cancelled)
     : receiver_(std::move(receiver)), cancelled_(std::move(cancelled)) {}
 
 PreparationHandle& PreparationHandle::operator=(PreparationHandle&& other) noexcept {
@@ -21,12 +20,10 @@ PreparationHandle& PreparationHandle::operator=(PreparationHandle&& other) noexc
 
 PreparationHandle::~PreparationHandle() { cancel(); }
 
-void PreparationHandle::cancel() {
-  if (cancelled_) cancelled_->store(true, std::memory_order_relaxed);
-}
+void PreparationHandle::cancel() { cancelled_.cancel(); }
 
 PreparationHandle spawn_preparation(std::unique_ptr<PreparationJob> job) {
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag cancelled = CancelFlag::make();
   auto [sender, receiver] = make_one_message_channel<PreparationResult>();
   start_detached_worker([job = std::move(job), sender = std::move(sender), cancelled]() mutable {
     run_preparation_job(std::move(job), std::move(sender), std::move(cancelled));

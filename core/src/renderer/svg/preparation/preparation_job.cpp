@@ -19,15 +19,21 @@ PixelSize preview_size_for(PixelSize target) {
   return {std::max(target.width / 3, 1u), std::max(target.height / 3, 1u)};
 }
 
+// Whether the job has been cancelled, said once in the log when it has.
+bool ends_cancelled(const CancelFlag& cancelled) {
+  if (!cancelled.cancelled()) return false;
+  log::debug(preparation_log_target, "{}", preparation_cancelled_text);
+  return true;
+}
+
 // One turn of the job: false once it has ended, with the message it sends, if any.
-bool job_turn(PreparationJob& job, const std::atomic<bool>& cancelled, std::optional<PreparationResult>& message) {
-  if (cancelled.load(std::memory_order_relaxed)) {
-    log::debug(preparation_log_target, "{}", preparation_cancelled_text);
-    return false;
-  }
+bool job_turn(PreparationJob& job, const CancelFlag& cancelled, std::optional<PreparationResult>& message) {
+  if (ends_cancelled(cancelled)) return false;
   auto outcome = preparation_job_step(job);
   if (auto* error = std::get_if<StepError>(&outcome)) {
-    message.emplace(std::move(error->message));
+    // A cancel in the middle of a drawing fails the step; the job ends as a
+    // cancelled one, whatever text the failure took on its way up.
+    if (!ends_cancelled(cancelled)) message.emplace(std::move(error->message));
     return false;
   }
   if (auto* finished = std::get_if<StepFinished<PreparedClock>>(&outcome)) {
@@ -44,7 +50,7 @@ std::unique_ptr<PreparationJob> new_preparation_job(const GpuShared& gpu, const 
                                                     const std::vector<metadata::ClockElement>& elements,
                                                     PixelSize window_size, float size_factor) {
   const PixelSize target = target_size_for(window_size, size_factor);
-  const auto canvas = fit_canvas(layers, target);
+  const auto canvas = fit_canvas(layers, target, quillmere_core::svg::RasterPlace::MainThread);
   log::debug(preparation_log_target, "Preparing the clock for {}x{}...", window_size.width, window_size.height);
 
   auto job = std::make_unique<PreparationJob>();
@@ -69,9 +75,12 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
       job.layer_pixmaps.emplace_back();
       return StepContinue{};
     }
-    auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height);
-    // The SVG library's stop ends the job with its text, as any failure it has words for.
-    if (!map && quillmere_core::svg::library_stopped(map.error())) {
+    auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height,
+                                                  quillmere_core::svg::RasterCall::cancelled_by(job.elements.cancel));
+    // The SVG library's stop ends the job with its text, as any failure it has
+    // words for; a cancel ends it too, and the job sends nothing.
+    if (!map &&
+        (quillmere_core::svg::library_stopped(map.error()) || quillmere_core::svg::drawing_cancelled(map.error()))) {
       return StepError{fmt::format("layer {}: {}", index, map.error())};
     }
     if (!map) throw WorkerStopped(fmt::format("layer {}: {}", index, map.error()));
@@ -88,12 +97,13 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
 }
 
 void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
-                         std::shared_ptr<std::atomic<bool>> cancelled) {
+                         CancelFlag cancelled) {
+  job->elements.cancel = cancelled;
   std::optional<PreparationResult> message;
-  while (run_in_section([&] { return job_turn(*job, *cancelled, message); }).value_or(false)) {}
+  while (run_in_section([&] { return job_turn(*job, cancelled, message); }).value_or(false)) {}
   WorkerSection section;
   job.reset();
-  cancelled.reset();
+  cancelled = {};
   if (message) sender.send(std::move(*message));  // a receiver that is gone drops it silently
 }
 

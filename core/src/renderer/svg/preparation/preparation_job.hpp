@@ -8,7 +8,6 @@
 // (`spawn_preparation`), which alone touches it; see preparation.hpp for the
 // life of a job. Not offered: a job is never shared or run twice.
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +24,9 @@ namespace quillmere_core::renderer::svg {
 struct PreparationJob {
   std::vector<std::optional<std::string>> layers;  // layer texts, index 0 under every element
   LayerPixmaps layer_pixmaps;                      // one per layer done so far
-  ElementPhase elements;                           // the face text, queues, tree, sizes, glyph caches
+  // The face text, queues, tree, sizes and glyph caches, and the cancel flag
+  // that every drawing of the job, its layers' too, is made under.
+  ElementPhase elements;
   GpuShared gpu;
   PixelSize preview_size;  // the size of this job's background layers
   // The SVG library's stop while the canvas was fitted on the main thread: the
@@ -35,13 +36,16 @@ struct PreparationJob {
 
 // One layer, or one step of the element phase; `Finished` carries the layers
 // (moved out of the job), the renderers and the canvas size. A layer that does
-// not rasterise stops the worker (WorkerStopped).
+// not rasterise stops the worker (WorkerStopped); one whose drawing the SVG
+// library stopped, or that was cancelled, is the step's error. Drawings are
+// made under the element phase's cancel flag.
 StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job);
 
-// The thread body: steps until the end, reading the flag before each one; sends
-// the error or the prepared clock, or nothing when cancelled or stopped. The job
-// is released before the message goes out or the channel closes.
+// The thread body: puts the flag on the job's drawings, then steps until the
+// end, reading the flag before each one; sends the error or the prepared clock,
+// or nothing when cancelled (before a step, or while it drew) or stopped. The
+// job is released before the message goes out or the channel closes.
 void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
-                         std::shared_ptr<std::atomic<bool>> cancelled);
+                         CancelFlag cancelled);
 
 }  // namespace quillmere_core::renderer::svg

@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/src/log/log.hpp"
@@ -20,6 +23,7 @@
 #include "core/src/renderer/svg/preparation/element_phase.hpp"
 #include "core/src/renderer/svg/preparation/preparation_gpu_test.hpp"
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
+#include "core/src/svg/raster/raster_child.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
 #include "testing/eventually.hpp"
 
@@ -33,6 +37,24 @@ std::string square(std::string_view color) {
 }
 
 const std::string broken_svg = "<svg><rect";
+
+// A layer that the SVG library draws until its allowed time runs out.
+const std::string hanging = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
+                            R"~(<feTurbulence baseFrequency="0.1" numOctaves="1000000"/></filter>)~"
+                            R"~(<rect width="50" height="50" filter="url(#f)"/></svg>)~";
+
+// A layer of about a second's drawing at 100 x 100 on an idle machine.
+const std::string slow = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
+                         R"~(<feTurbulence baseFrequency="0.1" numOctaves="1500"/></filter>)~"
+                         R"~(<rect width="100" height="100" filter="url(#f)"/></svg>)~";
+
+// Whether the capture holds an error line of any target.
+bool error_logged(const log::LogCapture& capture) {
+  for (const auto& line : capture.lines()) {
+    if (line.level == log::Level::Error) return true;
+  }
+  return false;
+}
 
 class PreparationTest : public testing::PreparationGpuTest {
  protected:
@@ -99,24 +121,26 @@ TEST_F(PreparationTest, JobCancelledBeforeItsFirstStepSendsNothingAndDrawsNothin
   log::LogCapture capture;
   auto [sender, receiver] = make_one_message_channel<PreparationResult>();
   // A layer that would stop the worker if it were drawn.
-  run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), std::make_shared<std::atomic<bool>>(true));
+  const CancelFlag cancelled = CancelFlag::make();
+  cancelled.cancel();
+  run_preparation_job(job_for({broken_svg}, {300, 300}), std::move(sender), cancelled);
   EXPECT_EQ(receiver.try_receive().error(), NoMessage::Closed);
   EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
   EXPECT_FALSE(testing::preparation_logged(capture, log::Level::Error, "Preparation stopped"));
 }
 
 TEST_F(PreparationTest, DroppingOrReplacingAHandleSetsItsFlag) {
-  auto first_flag = std::make_shared<std::atomic<bool>>(false);
-  auto second_flag = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag first_flag = CancelFlag::make();
+  const CancelFlag second_flag = CancelFlag::make();
   {
     PreparationHandle handle(make_one_message_channel<PreparationResult>().second, first_flag);
     PreparationHandle moved = std::move(handle);  // the moved-from handle has nothing left to cancel
-    EXPECT_FALSE(first_flag->load());
+    EXPECT_FALSE(first_flag.cancelled());
     moved = PreparationHandle(make_one_message_channel<PreparationResult>().second, second_flag);
-    EXPECT_TRUE(first_flag->load());
-    EXPECT_FALSE(second_flag->load());
+    EXPECT_TRUE(first_flag.cancelled());
+    EXPECT_FALSE(second_flag.cancelled());
   }
-  EXPECT_TRUE(second_flag->load());
+  EXPECT_TRUE(second_flag.cancelled());
 }
 
 TEST_F(PreparationTest, LayerThatDoesNotRasteriseStopsTheWorkerWithoutAMessage) {
@@ -179,9 +203,6 @@ TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
 // A raster child killed while it draws a layer ends the job with the library's
 // stop, and the next job draws with a new child.
 TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
-  const std::string hanging = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
-                              R"~(<feTurbulence baseFrequency="0.1" numOctaves="1000000"/></filter>)~"
-                              R"~(<rect width="50" height="50" filter="url(#f)"/></svg>)~";
   PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
   std::vector<pid_t> busy;
   ASSERT_TRUE(quillmere_testing::eventually(
@@ -203,6 +224,62 @@ TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
   ASSERT_TRUE(drawn);
   ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
   EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
+}
+
+// A cancel while a layer draws ends that drawing's raster child there and then
+// (long before the request's allowed time would) and the job with it, silently
+// as a cancelled job ends; the next job draws with another child.
+TEST_F(PreparationTest, ACancelledJobEndsTheChildOfItsDrawingAtOnceAndTheNextJobDraws) {
+  log::LogCapture capture;
+  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+  std::vector<pid_t> busy;
+  ASSERT_TRUE(quillmere_testing::eventually(
+      [&] {
+        busy = quillmere_core::svg::test_support::busy_raster_children();
+        return !busy.empty();
+      },
+      std::chrono::seconds(30)));
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  handle.cancel();  // what dropping it does, with the receiver kept to look into
+  EXPECT_EQ(await_message(handle.receiver()).error(), NoMessage::Closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, quillmere_core::svg::raster_request_allowance(0))
+      << "the drawing ran until its allowed time ended it";
+  for (pid_t pid : busy) EXPECT_FALSE(std::filesystem::exists(fmt::format("/proc/{}", pid))) << "not reaped: " << pid;
+  EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
+  EXPECT_FALSE(error_logged(capture));
+
+  PreparationHandle next = spawn_preparation(job_for({square("#00ff00")}, {300, 300}));
+  auto drawn = await_message(next.receiver());
+  ASSERT_TRUE(drawn);
+  ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
+  EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
+}
+
+// The renderer's resizes, again and again while the face draws slowly: each
+// one replaces the job (cancelling the one before) and abandons a full-size
+// background, which draws to its end. The raster children alive at once stay
+// within the places, and the job of the last size arrives whole.
+TEST_F(PreparationTest, ResizesDuringASlowDrawingNeverMakeMoreChildrenThanPlaces) {
+  log::LogCapture capture;
+  quillmere_core::svg::test_support::RasterChildrenPeak peak;
+  std::optional<PreparationHandle> job;
+  PixelSize last_canvas;
+  for (std::uint32_t resize = 0; resize < 12; ++resize) {
+    spawn_full_size_background({slow}, {100, 100});  // its receiver dropped at once
+    auto next = job_for({slow}, {300 - 3 * resize, 300});
+    last_canvas = next->elements.canvas_size;
+    job.emplace(spawn_preparation(std::move(next)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  auto message = await_message(job->receiver());
+  peak.stop();
+  ASSERT_TRUE(message);
+  ASSERT_TRUE(std::holds_alternative<PreparedClock>(*message)) << std::get<std::string>(*message);
+  EXPECT_EQ(std::get<PreparedClock>(*message).size, last_canvas);
+  EXPECT_EQ(last_canvas, (PixelSize{267, 267}));
+  EXPECT_LE(peak.alive(), quillmere_core::svg::max_raster_children);
+  EXPECT_LE(peak.busy(), quillmere_core::svg::worker_raster_children);
+  EXPECT_FALSE(error_logged(capture));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace quillmere_core::renderer::svg {
 namespace {
 
 using PreparedClockTest = testing::PreparationGpuTest;
+using quillmere_core::svg::RasterPlace;
 
 timing::ClockTime ten_past_ten() { return *timing::ClockTime::from_fields(2026, 12, 16, 10, 10, 0, 0); }
 
@@ -167,13 +168,14 @@ TEST_F(PreparedClockTest, BuiltInFaceIsPreparedWholeWithEveryLayerAtThePreviewSi
   ASSERT_EQ(face.layers.size(), 23u);
   for (PixelSize window : {PixelSize{1920, 1080}, PixelSize{640, 360}}) {
     auto job = new_preparation_job(shared(), face.svg, face.layers, face.elements, window, face.size_factor);
-    const PixelSize preview_canvas = *fit_canvas(face.layers, job->preview_size);
+    const PixelSize preview_canvas = *fit_canvas(face.layers, job->preview_size, RasterPlace::Worker);
     Stepped stepped = step_to_the_end(*job);
     ASSERT_FALSE(stepped.error) << *stepped.error;
     ASSERT_EQ(stepped.clock->layer_pixmaps.size(), 23u);
     EXPECT_EQ(stepped.clock->renderers.size(), 23u);
     EXPECT_TRUE(is_a<element::BadgeRenderer>(stepped.clock->renderers.back()));
-    EXPECT_EQ(stepped.clock->size, fit_canvas(face.layers, target_size_for(window, face.size_factor)));
+    EXPECT_EQ(stepped.clock->size,
+              fit_canvas(face.layers, target_size_for(window, face.size_factor), RasterPlace::Worker));
     for (const auto& map : stepped.clock->layer_pixmaps) {
       if (!map) continue;
       EXPECT_EQ(map->width, preview_canvas.width) << window.width;

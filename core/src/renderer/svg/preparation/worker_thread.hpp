@@ -13,7 +13,10 @@
 // layer, the release of what it holds) inside a `WorkerSection`: the process's
 // end waits for the sections in progress (one unit of work, a few seconds at
 // the very most), and a worker that comes to its next section after the end
-// has begun stops there for good, touching nothing.
+// has begun stops there for good, touching nothing. A unit may begin with a
+// wait for a free raster child (raster_child.hpp), which the end's wait covers
+// like the rest of the unit: at most 5 s in all, after which a unit still in
+// progress is left behind as one that hangs.
 //
 // Any thread may start a worker; the body runs on the new thread alone.
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +59,30 @@ std::vector<pid_t> busy_raster_children() {
     if (!fields.empty() && fields[0] == "R") busy.push_back(pid);
   }
   return busy;
+}
+
+RasterChildrenPeak::RasterChildrenPeak() {
+  look();
+  looker_ = std::thread([this] {
+    while (!stopping_) {
+      look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+}
+
+RasterChildrenPeak::~RasterChildrenPeak() { stop(); }
+
+void RasterChildrenPeak::stop() {
+  if (!looker_.joinable()) return;
+  stopping_ = true;
+  looker_.join();
+  look();
+}
+
+void RasterChildrenPeak::look() {
+  alive_ = std::max(alive_.load(), raster_children().size());
+  busy_ = std::max(busy_.load(), busy_raster_children().size());
 }
 
 double raster_children_cpu_seconds() {
