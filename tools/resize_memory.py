@@ -30,30 +30,9 @@ import sys
 import tempfile
 import time
 
+from xvfb_server import start_xvfb
+
 RASTER_CHILD = "quillmere-raste"  # the name the system keeps is cut to 15 bytes
-
-
-def start_xvfb(size):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        server.kill()
-        server.wait()
-        sys.exit("resize_memory: Xvfb did not report a display")
-    return server, ":" + number.decode().strip()
 
 
 def read(path):
@@ -120,7 +99,7 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="quillmere-resize-")
     log_path = os.path.join(folder, "run.log")
-    server, display = start_xvfb(options.size)
+    server, display = start_xvfb(options.size, "resize_memory")
     env = dict(os.environ)
     env.update(
         DISPLAY=display,

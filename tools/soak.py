@@ -24,31 +24,10 @@ import sys
 import tempfile
 import time
 
+from xvfb_server import start_xvfb
+
 TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_LINE = b"Time: "
-
-
-def start_xvfb(size):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.strip():
-        server.kill()
-        server.wait()
-        sys.exit("soak: Xvfb did not report a display")
-    return server, ":" + number.decode().strip()
 
 
 def rss_kib(pid):
@@ -118,7 +97,7 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="quillmere-soak-")
     log_path = os.path.join(folder, "run.log")
-    server, display = start_xvfb(options.size)
+    server, display = start_xvfb(options.size, "soak")
     env = dict(os.environ)
     env.update(
         DISPLAY=display,

@@ -63,6 +63,16 @@ class PreparationTest : public testing::PreparationGpuTest {
     return new_preparation_job(shared(), layers.empty() || !layers[0] ? broken_svg : *layers[0], layers, {}, window,
                                size_factor);
   }
+
+  // After a job whose child was killed or cancelled, the next job draws with a
+  // child of its own.
+  void expect_a_new_job_draws() {
+    PreparationHandle next = spawn_preparation(job_for({square("#00ff00")}, {300, 300}));
+    auto drawn = await_message(next.receiver());
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
+    EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
+  }
 };
 
 TEST_F(PreparationTest, SizesFollowTheWindowAndTheSizeFactor) {
@@ -200,17 +210,24 @@ TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
   EXPECT_EQ(await_message(receiver).error(), NoMessage::Closed);
 }
 
-// A raster child killed while it draws a layer ends the job with the library's
-// stop, and the next job draws with a new child.
-TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
-  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+// The raster children that draw, once some child does (none after 30 s).
+std::vector<pid_t> raster_children_once_busy() {
   std::vector<pid_t> busy;
-  ASSERT_TRUE(quillmere_testing::eventually(
+  quillmere_testing::eventually(
       [&] {
         busy = quillmere_core::svg::test_support::busy_raster_children();
         return !busy.empty();
       },
-      std::chrono::seconds(30)));
+      std::chrono::seconds(30));
+  return busy;
+}
+
+// A raster child killed while it draws a layer ends the job with the library's
+// stop, and the next job draws with a new child.
+TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
+  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+  const std::vector<pid_t> busy = raster_children_once_busy();
+  ASSERT_FALSE(busy.empty());
   for (pid_t pid : busy) ::kill(pid, SIGKILL);
   auto message = await_message(handle.receiver());
   ASSERT_TRUE(message);
@@ -219,11 +236,7 @@ TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
       std::get<std::string>(*message),
       ::testing::MatchesRegex("layer 1: The SVG library stopped while (reading|drawing) the face: killed by signal 9"));
 
-  PreparationHandle next = spawn_preparation(job_for({square("#00ff00")}, {300, 300}));
-  auto drawn = await_message(next.receiver());
-  ASSERT_TRUE(drawn);
-  ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
-  EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
+  expect_a_new_job_draws();
 }
 
 // A cancel while a layer draws ends that drawing's raster child there and then
@@ -232,13 +245,8 @@ TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
 TEST_F(PreparationTest, ACancelledJobEndsTheChildOfItsDrawingAtOnceAndTheNextJobDraws) {
   log::LogCapture capture;
   PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
-  std::vector<pid_t> busy;
-  ASSERT_TRUE(quillmere_testing::eventually(
-      [&] {
-        busy = quillmere_core::svg::test_support::busy_raster_children();
-        return !busy.empty();
-      },
-      std::chrono::seconds(30)));
+  const std::vector<pid_t> busy = raster_children_once_busy();
+  ASSERT_FALSE(busy.empty());
   const auto cancelled_at = std::chrono::steady_clock::now();
   handle.cancel();  // what dropping it does, with the receiver kept to look into
   EXPECT_EQ(await_message(handle.receiver()).error(), NoMessage::Closed);
@@ -248,11 +256,7 @@ TEST_F(PreparationTest, ACancelledJobEndsTheChildOfItsDrawingAtOnceAndTheNextJob
   EXPECT_TRUE(testing::preparation_logged(capture, log::Level::Debug, "Preparation cancelled"));
   EXPECT_FALSE(error_logged(capture));
 
-  PreparationHandle next = spawn_preparation(job_for({square("#00ff00")}, {300, 300}));
-  auto drawn = await_message(next.receiver());
-  ASSERT_TRUE(drawn);
-  ASSERT_TRUE(std::holds_alternative<PreparedClock>(*drawn)) << std::get<std::string>(*drawn);
-  EXPECT_EQ(std::get<PreparedClock>(*drawn).layer_pixmaps[0]->pixel(10, 10)[1], 255);
+  expect_a_new_job_draws();
 }
 
 // The renderer's resizes, again and again while the face draws slowly: each
