@@ -28,7 +28,6 @@
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
-#include "testing/eventually.hpp"
 
 extern char** environ;
 
@@ -178,13 +177,9 @@ TEST(RasterChild, ACancelInTheMiddleOfADrawingEndsItsChild) {
     PixelMap map = *PixelMap::create(100, 100);
     drawn = tree->render(map, Transform::scale(1));
   });
-  std::vector<pid_t> busy;
-  ASSERT_TRUE(quillmere_testing::eventually(
-      [&] {
-        busy = test_support::busy_raster_children();
-        return !busy.empty();
-      },
-      std::chrono::seconds(30)));
+  const std::vector<pid_t> busy =
+      test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
+  ASSERT_FALSE(busy.empty());
   cancel.cancel();
   drawing.join();
   ASSERT_FALSE(drawn);

@@ -25,7 +25,6 @@
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
 #include "core/src/svg/raster/raster_child.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
-#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -210,23 +209,12 @@ TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
   EXPECT_EQ(await_message(receiver).error(), NoMessage::Closed);
 }
 
-// The raster children that draw, once some child does (none after 30 s).
-std::vector<pid_t> raster_children_once_busy() {
-  std::vector<pid_t> busy;
-  quillmere_testing::eventually(
-      [&] {
-        busy = quillmere_core::svg::test_support::busy_raster_children();
-        return !busy.empty();
-      },
-      std::chrono::seconds(30));
-  return busy;
-}
-
 // A raster child killed while it draws a layer ends the job with the library's
 // stop, and the next job draws with a new child.
 TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
   PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
-  const std::vector<pid_t> busy = raster_children_once_busy();
+  const std::vector<pid_t> busy =
+      quillmere_core::svg::test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
   ASSERT_FALSE(busy.empty());
   for (pid_t pid : busy) ::kill(pid, SIGKILL);
   auto message = await_message(handle.receiver());
@@ -245,7 +233,8 @@ TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
 TEST_F(PreparationTest, ACancelledJobEndsTheChildOfItsDrawingAtOnceAndTheNextJobDraws) {
   log::LogCapture capture;
   PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
-  const std::vector<pid_t> busy = raster_children_once_busy();
+  const std::vector<pid_t> busy =
+      quillmere_core::svg::test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
   ASSERT_FALSE(busy.empty());
   const auto cancelled_at = std::chrono::steady_clock::now();
   handle.cancel();  // what dropping it does, with the receiver kept to look into

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -85,16 +86,40 @@ void RasterChildrenPeak::look() {
   busy_ = std::max(busy_.load(), busy_raster_children().size());
 }
 
-double raster_children_cpu_seconds() {
+namespace {
+
+// The CPU seconds a process has used; 0 for one that is gone.
+double cpu_seconds(pid_t pid) {
+  const std::vector<std::string> fields = stat_fields(pid);
+  // User and system time are fields 14 and 15, in clock ticks.
+  if (fields.size() < 13) return 0;
   const double per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return static_cast<double>(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / per_second;
+}
+
+}  // namespace
+
+double raster_children_cpu_seconds() {
   double seconds = 0;
-  for (pid_t pid : raster_children()) {
-    const std::vector<std::string> fields = stat_fields(pid);
-    // User and system time are fields 14 and 15, in clock ticks.
-    if (fields.size() < 13) continue;
-    seconds += static_cast<double>(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / per_second;
-  }
+  for (pid_t pid : raster_children()) seconds += cpu_seconds(pid);
   return seconds;
+}
+
+std::vector<pid_t> raster_children_drawing(std::chrono::milliseconds cpu, std::chrono::seconds limit) {
+  std::map<pid_t, double> before;
+  for (pid_t pid : raster_children()) before[pid] = cpu_seconds(pid);
+  const double wanted = std::chrono::duration<double>(cpu).count();
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::vector<pid_t> drawing;
+    for (pid_t pid : raster_children()) {
+      const auto known = before.find(pid);
+      if (cpu_seconds(pid) - (known == before.end() ? 0 : known->second) >= wanted) drawing.push_back(pid);
+    }
+    if (!drawing.empty()) return drawing;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
 }
 
 }  // namespace quillmere_core::svg::test_support

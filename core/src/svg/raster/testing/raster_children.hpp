@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -20,6 +21,12 @@ std::vector<pid_t> raster_children();
 // The raster children that are running or ready to run now (busy with a
 // request); idle ones wait for the next request on their socket.
 std::vector<pid_t> busy_raster_children();
+
+// The raster children that have used at least `cpu` of CPU time since the
+// call, as soon as one has (none after `limit`). A child that only finishes a
+// request it has answered, or starts up, uses far less: one that has used that
+// much is in the middle of a request, and a cancel or a kill now meets it there.
+std::vector<pid_t> raster_children_drawing(std::chrono::milliseconds cpu, std::chrono::seconds limit);
 
 // The CPU seconds the live raster children have used (ended ones count in
 // getrusage's RUSAGE_CHILDREN once reaped).
