@@ -24,13 +24,12 @@ program are stopped by their process ids.
 
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from xvfb_server import start_xvfb
+from measured_run import start_xvfb, stop_run
 
 RASTER_CHILD = "quillmere-raste"  # the name the system keeps is cut to 15 bytes
 
@@ -157,15 +156,7 @@ def main():
         else:
             print(f"resize_memory: the program ended with exit code {clock.returncode}")
     finally:
-        if clock.poll() is None:
-            clock.send_signal(signal.SIGTERM)
-            try:
-                clock.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                clock.kill()
-                clock.wait()
-        server.terminate()
-        server.wait()
+        stop_run(clock, server)
 
     print(f"{program} {options.face} at {options.size}, {resizes_done} resizes {options.interval:g} s apart, "
           f"last {last_size[0]}x{last_size[1]}")

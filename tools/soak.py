@@ -18,13 +18,12 @@ X server and the program are stopped by their process ids.
 
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from xvfb_server import start_xvfb
+from measured_run import start_xvfb, stop_run
 
 TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_LINE = b"Time: "
@@ -125,15 +124,7 @@ def main():
                 break
             time.sleep(max(0.0, options.interval - (time.monotonic() - started - elapsed)))
     finally:
-        if clock.poll() is None:
-            clock.send_signal(signal.SIGTERM)
-            try:
-                clock.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                clock.kill()
-                clock.wait()
-        server.terminate()
-        server.wait()
+        stop_run(clock, server)
 
     after = [s for s in samples if s["t"] >= options.warm_up]
     if len(after) < 2:

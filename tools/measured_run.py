@@ -1,6 +1,8 @@
-"""An X server of the measuring tools' own (soak.py, resize_memory.py)."""
+"""What the measuring tools (soak.py, resize_memory.py) share: an X server of
+their own, and the end of a measured run."""
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -29,3 +31,17 @@ def start_xvfb(size, tool):
         server.wait()
         sys.exit(f"{tool}: Xvfb did not report a display")
     return server, ":" + number.decode().strip()
+
+
+def stop_run(clock, server):
+    """Ends the program (SIGTERM, then SIGKILL after 20 s) and then the X server,
+    each by its process."""
+    if clock.poll() is None:
+        clock.send_signal(signal.SIGTERM)
+        try:
+            clock.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            clock.kill()
+            clock.wait()
+    server.terminate()
+    server.wait()
