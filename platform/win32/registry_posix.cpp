@@ -32,6 +32,7 @@
 
 #include "platform/file/outside_file.hpp"
 #include "platform/file/unique_fd.hpp"
+#include "platform/file/write_whole.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
 
@@ -39,6 +40,7 @@ namespace {
 
 namespace win32 = quillmere_platform::win32;
 using quillmere_platform::file::UniqueFd;
+using quillmere_platform::file::write_whole;
 
 constexpr std::size_t max_value_name_units = 16383;
 // The largest hive file that is read. This program keeps a few values per face
@@ -146,18 +148,6 @@ std::expected<win32::Hive, HiveFailure> read_hive() {
   return std::move(*hive);
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The lock file, opened or created without following a symbolic link at its
 // name: we only ever make a regular file there, so a link is removed and the
 // file made in its place.
@@ -204,9 +194,13 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   if (::unlink(new_file.c_str()) != 0 && errno != ENOENT) return code_of_errno(errno);
   UniqueFd out(::open(new_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return code_of_errno(errno);
-  if (!write_all(out.get(), text) || ::fsync(out.get()) != 0 || !out.close() ||
-      ::rename(new_file.c_str(), file.c_str()) != 0) {
-    const int write_error = errno;
+  int write_error = 0;
+  if (const auto written = write_whole(out.get(), text); !written) {
+    write_error = written.error();
+  } else if (::fsync(out.get()) != 0 || !out.close() || ::rename(new_file.c_str(), file.c_str()) != 0) {
+    write_error = errno;
+  }
+  if (write_error != 0) {
     ::unlink(new_file.c_str());
     return code_of_errno(write_error);
   }
