@@ -15,7 +15,10 @@ namespace {
 
 namespace protocol = raster_protocol;
 
+// The error of a failed request: a cancel as it is (no stop of the library),
+// anything else as the library's stop during the activity.
 std::string stopped(std::string_view activity, std::string_view what) {
+  if (drawing_cancelled(what)) return std::string(what);
   return fmt::format("{}{}: {}", library_stop_prefix, activity, what);
 }
 
@@ -82,7 +85,7 @@ class ChildTree final : public LibraryTree {
     if (failure_) return std::unexpected(*failure_);
     auto answer = child_->call(request, descriptor, raster_request_allowance(pixels), cancel_);
     if (!answer) {
-      failure_ = drawing_cancelled(answer.error()) ? answer.error() : stopped(activity, answer.error());
+      failure_ = stopped(activity, answer.error());
       return std::unexpected(*failure_);
     }
     return answer;
@@ -133,7 +136,6 @@ std::expected<std::unique_ptr<LibraryTree>, std::string> parse_in_child(const xm
   std::copy(text.begin(), text.end(), memory->bytes().begin());
   auto answer = (*child)->call(protocol::Parse{memory->bytes().size()}, memory->descriptor(),
                                raster_request_allowance(0), cancel);
-  if (!answer && drawing_cancelled(answer.error())) return std::unexpected(answer.error());
   if (!answer) return std::unexpected(stopped(activity, answer.error()));
   auto parsed = wanted<protocol::Parsed>(std::move(*answer));
   if (!parsed) return std::unexpected(parsed.error());
