@@ -93,6 +93,25 @@ constexpr auto run_limit = std::chrono::seconds(150);
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The program on the face.svg of the folder, under the test's X server, its
+// log on standard error at info level.
+ProgramRun start_program(const Xvfb& server, const TemporaryFolder& folder) {
+  return ProgramRun::start(QUILLMERE_PROGRAM, {"face.svg"}, folder.path(),
+                           {{"DISPLAY", server.display()},
+                            {"XDG_CONFIG_HOME", (folder / "config").string()},
+                            {"QUILLMERE_LOG", "info"},
+                            {"QUILLMERE_LOG_STYLE", "never"},
+                            {"QUILLMERE_LOG_FILE", ""}});
+}
+
+// face-frame on the face.svg of the folder, drawing frame.png there.
+ProgramRun start_face_frame(const TemporaryFolder& folder) {
+  return ProgramRun::start(
+      FACE_FRAME_PROGRAM,
+      {"--face", "face.svg", "--time", "2026-12-16T10:08:02.000", "--size", "640x480", (folder / "frame.png").string()},
+      folder.path(), {});
+}
+
 // Whether an error line of the log holds the text: the renderer's creation or,
 // for a face whose first look fails only when drawn, its first preparation (or
 // its worker, for a refusal of the library's own).
@@ -133,16 +152,8 @@ TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
     for (const auto* folder : {r.program_folder.get(), r.frame_folder.get()}) {
       std::ofstream(*folder / "face.svg") << face_text(face);
     }
-    r.program.emplace(ProgramRun::start(QUILLMERE_PROGRAM, {"face.svg"}, r.program_folder->path(),
-                                        {{"DISPLAY", server->display()},
-                                         {"XDG_CONFIG_HOME", (*r.program_folder / "config").string()},
-                                         {"QUILLMERE_LOG", "info"},
-                                         {"QUILLMERE_LOG_STYLE", "never"},
-                                         {"QUILLMERE_LOG_FILE", ""}}));
-    r.frame.emplace(ProgramRun::start(FACE_FRAME_PROGRAM,
-                                      {"--face", "face.svg", "--time", "2026-12-16T10:08:02.000", "--size", "640x480",
-                                       (*r.frame_folder / "frame.png").string()},
-                                      r.frame_folder->path(), {}));
+    r.program.emplace(start_program(*server, *r.program_folder));
+    r.frame.emplace(start_face_frame(*r.frame_folder));
   }
   for (Runs& r : runs) {
     SCOPED_TRACE(r.face->name);
@@ -221,10 +232,7 @@ TEST(HostileFace, MetadataOfManyOptionsAndFormulasIsRefusedOrDrawnWithinAGigabyt
       EXPECT_TRUE(checked.starts_with("ok\n")) << checked.substr(0, 200);
     }
 
-    ProgramRun frame = ProgramRun::start(FACE_FRAME_PROGRAM,
-                                         {"--face", "face.svg", "--time", "2026-12-16T10:08:02.000", "--size",
-                                          "640x480", (folder / "frame.png").string()},
-                                         folder.path(), {});
+    ProgramRun frame = start_face_frame(folder);
     const std::optional<int> frame_status = frame.wait(run_limit);
     EXPECT_EQ(frame_status, face.refusal ? 1 : 0) << frame.standard_error();
     EXPECT_EQ(std::filesystem::exists(folder / "frame.png"), face.refusal == nullptr);
@@ -232,12 +240,7 @@ TEST(HostileFace, MetadataOfManyOptionsAndFormulasIsRefusedOrDrawnWithinAGigabyt
       EXPECT_TRUE(contains(frame.standard_error(), face.refusal)) << frame.standard_error();
     }
 
-    ProgramRun program = ProgramRun::start(QUILLMERE_PROGRAM, {"face.svg"}, folder.path(),
-                                           {{"DISPLAY", server->display()},
-                                            {"XDG_CONFIG_HOME", (folder / "config").string()},
-                                            {"QUILLMERE_LOG", "info"},
-                                            {"QUILLMERE_LOG_STYLE", "never"},
-                                            {"QUILLMERE_LOG_FILE", ""}});
+    ProgramRun program = start_program(*server, folder);
     if (face.refusal) {
       EXPECT_EQ(program.wait(run_limit), 0);
       EXPECT_TRUE(
