@@ -101,14 +101,20 @@ class Program : public quillmere_testing::XServerTest {
   Program() : XServerTest(screen_width, screen_height) {}
   // The program with `arguments`, its settings in this test's own folder, every
   // log line at info level and above unless `environment` says otherwise.
-  ProgramRun start(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = {}) {
+  // The program's environment in these tests, with `changes` put in.
+  std::map<std::string, std::string> environment_with(const std::map<std::string, std::string>& changes) {
     std::map<std::string, std::string> variables{
         {"DISPLAY", display()},     {"XDG_CONFIG_HOME", (folder_ / "config").string()},
         {"QUILLMERE_LOG", "info"},  {"QUILLMERE_LOG_STYLE", "never"},
         {"QUILLMERE_LOG_FILE", ""}, {"TZ", "UTC"},
     };
-    for (auto& [name, value] : environment) variables[name] = value;
-    return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), variables);
+    for (const auto& [name, value] : changes) variables[name] = value;
+    return variables;
+  }
+
+  ProgramRun start(const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {}) {
+    return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), environment_with(environment));
   }
 
   fs::path file(const std::string& name, const std::string& contents) {
@@ -124,9 +130,9 @@ class Program : public quillmere_testing::XServerTest {
   // The program with `arguments` once `special` stands at `path`; the run has
   // ended by itself with code 0.
   ProgramRun run_refusing(const SpecialFile& special, const fs::path& path, const std::vector<std::string>& arguments,
-                          std::map<std::string, std::string> environment = {}) {
+                          const std::map<std::string, std::string>& environment = {}) {
     make_special(special.kind, path, special.size);
-    ProgramRun run = start(arguments, std::move(environment));
+    ProgramRun run = start(arguments, environment);
     EXPECT_EQ(run.wait(refusal_limit), 0) << run.standard_error();
     return run;
   }
@@ -542,14 +548,9 @@ TEST_F(Program, ALogFileThatStopsTakingLinesIsToldOnceAndTheLogGoesOnOnStandardE
   // The file may grow to 512 bytes (one block of `ulimit -f`): the lines of a
   // run whose face is missing take some 550, the last of them an error.
   const fs::path log_file = folder_ / "run.log";
-  std::map<std::string, std::string> environment{{"DISPLAY", display()},
-                                                 {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-                                                 {"QUILLMERE_LOG", "info"},
-                                                 {"QUILLMERE_LOG_STYLE", "never"},
-                                                 {"QUILLMERE_LOG_FILE", log_file.string()}};
   ProgramRun run =
       ProgramRun::start("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", QUILLMERE_PROGRAM, "clock.svg"},
-                        folder_.path(), environment);
+                        folder_.path(), environment_with({{"QUILLMERE_LOG_FILE", log_file.string()}}));
   EXPECT_EQ(run.wait(start_limit), 0) << "ended by a signal";
   const std::string log = run.standard_error();
   const std::string report =
@@ -580,11 +581,8 @@ TEST_F(Program, AnOutputWhoseReaderHasGoneDoesNotEndTheRun) {
     std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" >&" + std::to_string(ends[1]) + " 2>&1",
                                        QUILLMERE_PROGRAM};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::map<std::string, std::string> environment{{"DISPLAY", display()},
-                                                   {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-                                                   {"QUILLMERE_LOG", "debug"},
-                                                   {"QUILLMERE_LOG_FILE", ""}};
-    ProgramRun run = ProgramRun::start("/bin/sh", arguments, folder_.path(), environment);
+    ProgramRun run =
+        ProgramRun::start("/bin/sh", arguments, folder_.path(), environment_with({{"QUILLMERE_LOG", "debug"}}));
     ::close(ends[1]);
     EXPECT_EQ(run.wait(refusal_limit), c.exit_code) << "ended by a signal";
   }
