@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "testing/special_files.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/unblocked_call.hpp"
+#include "testing/unusual_files.hpp"
 
 namespace {
 
@@ -27,16 +27,16 @@ class OutsideFile : public ::testing::Test {
     std::ofstream(folder_ / name, std::ios::binary) << contents;
     return folder_ / name;
   }
-  fs::path special(quillmere_testing::Special kind, const std::string& name) {
-    const auto made = specials_.make(kind, folder_ / name);
+  fs::path special(quillmere_testing::Unusual kind, const std::string& name) {
+    const auto made = unusual_.make(kind, folder_ / name);
     EXPECT_TRUE(made.has_value()) << made.error();
     return folder_ / name;
   }
-  fs::path fifo(const std::string& name) { return special(quillmere_testing::Special::Pipe, name); }
-  fs::path socket(const std::string& name) { return special(quillmere_testing::Special::Socket, name); }
+  fs::path fifo(const std::string& name) { return special(quillmere_testing::Unusual::Pipe, name); }
+  fs::path socket(const std::string& name) { return special(quillmere_testing::Unusual::Socket, name); }
 
   quillmere_testing::TemporaryFolder folder_;
-  quillmere_testing::SpecialFiles specials_;  // the sockets close before the folder goes
+  quillmere_testing::UnusualFiles unusual_;  // the sockets close before the folder goes
 };
 
 struct Refused {

@@ -24,8 +24,8 @@
 #include "testing/program_run.hpp"
 #include "testing/screen_expectations.hpp"
 #include "testing/settings_file.hpp"
-#include "testing/special_files.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/unusual_files.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
 
@@ -55,31 +55,31 @@ double mean_difference(const Screenshot& a, const PixelMap& b) {
 }
 
 // Things that stand at a path but are no file to read: made in the test's folder.
-using quillmere_testing::Special;
+using quillmere_testing::Unusual;
 
-struct SpecialFile {
+struct UnusualFile {
   std::string name;  // what the case is
-  Special kind;
+  Unusual kind;
   std::string reason;       // the text that refuses it
   std::uintmax_t size = 0;  // of the sparse file
 };
 
 // The special files of `kinds`, each with the text that refuses it where an
 // outside file is checked; the sparse one is a byte over `size_limit_mb` MB.
-std::vector<SpecialFile> special_files(std::initializer_list<Special> kinds, std::uintmax_t size_limit_mb = 0) {
-  std::vector<SpecialFile> files;
-  for (const Special kind : kinds) {
+std::vector<UnusualFile> unusual_files(std::initializer_list<Unusual> kinds, std::uintmax_t size_limit_mb = 0) {
+  std::vector<UnusualFile> files;
+  for (const Unusual kind : kinds) {
     switch (kind) {
-      case Special::Pipe: files.push_back({"a named pipe", kind, "Not a regular file: a named pipe"}); break;
-      case Special::Directory: files.push_back({"a directory", kind, "Not a regular file: a directory"}); break;
-      case Special::Socket: files.push_back({"a socket", kind, "Not a regular file: a socket"}); break;
-      case Special::ZeroDevice:
+      case Unusual::Pipe: files.push_back({"a named pipe", kind, "Not a regular file: a named pipe"}); break;
+      case Unusual::Directory: files.push_back({"a directory", kind, "Not a regular file: a directory"}); break;
+      case Unusual::Socket: files.push_back({"a socket", kind, "Not a regular file: a socket"}); break;
+      case Unusual::ZeroDevice:
         files.push_back({"the zero device", kind, "Not a regular file: a character device"});
         break;
-      case Special::RandomDevice:
+      case Unusual::RandomDevice:
         files.push_back({"the random device", kind, "Not a regular file: a character device"});
         break;
-      case Special::Sparse:
+      case Unusual::Sparse:
         files.push_back({fmt::format("a file over {} MB", size_limit_mb), kind,
                          fmt::format("File too large: more than {} MB", size_limit_mb), (size_limit_mb << 20) + 1});
         break;
@@ -123,15 +123,15 @@ class Program : public quillmere_testing::XServerTest {
   }
 
   // Puts one of the special files at `path`; a file of `sparse_bytes` for Sparse.
-  void make_special(Special kind, const fs::path& path, std::uintmax_t sparse_bytes = 0) {
-    const auto made = specials_.make(kind, path, sparse_bytes, "<svg");
+  void make_unusual(Unusual kind, const fs::path& path, std::uintmax_t sparse_bytes = 0) {
+    const auto made = unusual_.make(kind, path, sparse_bytes, "<svg");
     ASSERT_TRUE(made.has_value()) << made.error();
   }
   // The program with `arguments` once `special` stands at `path`; the run has
   // ended by itself with code 0.
-  ProgramRun run_refusing(const SpecialFile& special, const fs::path& path, const std::vector<std::string>& arguments,
+  ProgramRun run_refusing(const UnusualFile& special, const fs::path& path, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {}) {
-    make_special(special.kind, path, special.size);
+    make_unusual(special.kind, path, special.size);
     ProgramRun run = start(arguments, environment);
     EXPECT_EQ(run.wait(refusal_limit), 0) << run.standard_error();
     return run;
@@ -243,7 +243,7 @@ class Program : public quillmere_testing::XServerTest {
   }
 
   TemporaryFolder folder_;
-  quillmere_testing::SpecialFiles specials_;  // the sockets close before the folder goes
+  quillmere_testing::UnusualFiles unusual_;  // the sockets close before the folder goes
 };
 
 TEST_F(Program, RunsFullScreenForNoKeyOrTheSaverKeyAndEndsOnAKey) {
@@ -436,11 +436,11 @@ TEST_F(Program, ALogFileInAMissingFolderIsReportedAndTheLogStaysOnStandardError)
 }
 
 TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
-  const auto cases = special_files(
-      {Special::Pipe, Special::ZeroDevice, Special::RandomDevice, Special::Directory, Special::Socket, Special::Sparse},
+  const auto cases = unusual_files(
+      {Unusual::Pipe, Unusual::ZeroDevice, Unusual::RandomDevice, Unusual::Directory, Unusual::Socket, Unusual::Sparse},
       16);
   int index = 0;
-  for (const SpecialFile& c : cases) {
+  for (const UnusualFile& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string face = "face" + std::to_string(index++) + ".svg";
     const ProgramRun run = run_refusing(c, folder_ / face, {face});
@@ -453,8 +453,8 @@ TEST_F(Program, AFaceThatIsNoFileOrTooLargeIsRefusedBeforeItIsRead) {
 
 TEST_F(Program, ASettingsFileThatIsNoFileOrTooLargeIsNotReadAndNotWritten) {
   const auto cases =
-      special_files({Special::Pipe, Special::ZeroDevice, Special::Directory, Special::Socket, Special::Sparse}, 1);
-  for (const SpecialFile& c : cases) {
+      unusual_files({Unusual::Pipe, Unusual::ZeroDevice, Unusual::Directory, Unusual::Socket, Unusual::Sparse}, 1);
+  for (const UnusualFile& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path hive = folder_ / "config" / "quillmere" / "user.reg";
     fs::remove_all(folder_ / "config");
@@ -468,23 +468,23 @@ TEST_F(Program, ASettingsFileThatIsNoFileOrTooLargeIsNotReadAndNotWritten) {
 
 TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
   struct Case {
-    Special kind;
+    Unusual kind;
     std::string save_error;
   };
   const Case cases[] = {
-      {Special::Pipe, "An I/O operation initiated by the registry failed unrecoverably."},
-      {Special::Sparse, "The registry is corrupted."},
+      {Unusual::Pipe, "An I/O operation initiated by the registry failed unrecoverably."},
+      {Unusual::Sparse, "The registry is corrupted."},
   };
   for (const Case& c : cases) {
     const fs::path hive = folder_ / "config" / "quillmere" / "user.reg";
     fs::remove_all(folder_ / "config");
-    make_special(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
+    make_unusual(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
     const auto type = fs::symlink_status(hive).type();
     const ProgramRun dialog = run_dialog({"/c"}, {"Return"});
     EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: " + c.save_error))
         << dialog.standard_error();
     EXPECT_EQ(fs::symlink_status(hive).type(), type);
-    if (c.kind == Special::Sparse) {
+    if (c.kind == Unusual::Sparse) {
       EXPECT_EQ(fs::file_size(hive), (std::uintmax_t{1} << 20) + 1);
     }
   }
@@ -532,10 +532,10 @@ TEST_F(Program, TheDialogNeverSavesASettingsFilePastTheSizeThatIsRead) {
 
 TEST_F(Program, ALogFileThatIsNoFileIsReportedAndTheLogStaysOnStandardError) {
   int index = 0;
-  for (SpecialFile c : special_files({Special::Pipe, Special::ZeroDevice, Special::Directory, Special::Socket})) {
+  for (UnusualFile c : unusual_files({Unusual::Pipe, Unusual::ZeroDevice, Unusual::Directory, Unusual::Socket})) {
     SCOPED_TRACE(c.name);
     // Opened for writing, a directory is refused by the system before its kind is asked.
-    if (c.kind == Special::Directory) c.reason = "Is a directory";
+    if (c.kind == Unusual::Directory) c.reason = "Is a directory";
     const fs::path log_file = folder_ / ("run" + std::to_string(index++) + ".log");
     const ProgramRun run = run_refusing(c, log_file, {"clock.svg"}, {{"QUILLMERE_LOG_FILE", log_file.string()}});
     const std::string log = run.standard_error();

@@ -24,8 +24,8 @@
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
 #include "testing/settings_file.hpp"
-#include "testing/special_files.hpp"
 #include "testing/unblocked_call.hpp"
+#include "testing/unusual_files.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
 
 namespace {
@@ -99,26 +99,26 @@ TEST(SettingsStoreFile, AFileThatDoesNotParseIsKeptAndReportedOnce) {
 }
 
 TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept) {
-  using quillmere_testing::Special;
+  using quillmere_testing::Unusual;
   struct Case {
     std::string name;
-    Special kind;
+    Unusual kind;
     std::string reason;
     Win32Error save_error;
   };
   const Case cases[] = {
-      {"a named pipe", Special::Pipe, "Not a regular file: a named pipe", ERROR_REGISTRY_IO_FAILED},
-      {"a directory", Special::Directory, "Not a regular file: a directory", ERROR_REGISTRY_IO_FAILED},
-      {"a link to an endless device", Special::ZeroDevice, "Not a regular file: a character device",
+      {"a named pipe", Unusual::Pipe, "Not a regular file: a named pipe", ERROR_REGISTRY_IO_FAILED},
+      {"a directory", Unusual::Directory, "Not a regular file: a directory", ERROR_REGISTRY_IO_FAILED},
+      {"a link to an endless device", Unusual::ZeroDevice, "Not a regular file: a character device",
        ERROR_REGISTRY_IO_FAILED},
-      {"a socket", Special::Socket, "Not a regular file: a socket", ERROR_REGISTRY_IO_FAILED},
+      {"a socket", Unusual::Socket, "Not a regular file: a socket", ERROR_REGISTRY_IO_FAILED},
       // One byte over the stated limit, refused by its size before it is read.
-      {"a file over 1 MB", Special::Sparse, "File too large: more than 1 MB", ERROR_REGISTRY_CORRUPT},
+      {"a file over 1 MB", Unusual::Sparse, "File too large: more than 1 MB", ERROR_REGISTRY_CORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScopedHive hive;
-    quillmere_testing::SpecialFiles specials;  // its socket closes before the hive's folder goes
+    quillmere_testing::UnusualFiles specials;  // its socket closes before the hive's folder goes
     const auto made = specials.make(c.kind, hive.file(), (std::uintmax_t{1} << 20) + 1, "REGEDIT4\n");
     ASSERT_TRUE(made.has_value()) << made.error();
     const auto kind_before = std::filesystem::symlink_status(hive.file()).type();

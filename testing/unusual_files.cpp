@@ -1,4 +1,4 @@
-#include "testing/special_files.hpp"
+#include "testing/unusual_files.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,27 +22,27 @@ std::unexpected<std::string> failed(std::string_view what, const fs::path& path,
 
 }  // namespace
 
-SpecialFiles::~SpecialFiles() {
+UnusualFiles::~UnusualFiles() {
   for (int fd : sockets_) ::close(fd);
 }
 
-std::expected<void, std::string> SpecialFiles::make(Special kind, const fs::path& path, std::uintmax_t sparse_bytes,
+std::expected<void, std::string> UnusualFiles::make(Unusual kind, const fs::path& path, std::uintmax_t sparse_bytes,
                                                     std::string_view start) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return failed("no folder for", path, error.value());
   switch (kind) {
-    case Special::Pipe:
+    case Unusual::Pipe:
       if (::mkfifo(path.c_str(), 0600) != 0) return failed("no named pipe at", path, errno);
       return {};
-    case Special::Directory: fs::create_directory(path, error); break;
-    case Special::ZeroDevice: fs::create_symlink("/dev/zero", path, error); break;
-    case Special::RandomDevice: fs::create_symlink("/dev/urandom", path, error); break;
-    case Special::Sparse:
+    case Unusual::Directory: fs::create_directory(path, error); break;
+    case Unusual::ZeroDevice: fs::create_symlink("/dev/zero", path, error); break;
+    case Unusual::RandomDevice: fs::create_symlink("/dev/urandom", path, error); break;
+    case Unusual::Sparse:
       std::ofstream(path, std::ios::binary) << start;
       fs::resize_file(path, sparse_bytes, error);
       break;
-    case Special::Socket: {
+    case Unusual::Socket: {
       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
       if (fd < 0) return failed("no socket for", path, errno);
       sockets_.push_back(fd);

@@ -13,18 +13,18 @@
 
 namespace quillmere_testing {
 
-enum class Special { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse };
+enum class Unusual { Pipe, Directory, Socket, ZeroDevice, RandomDevice, Sparse };
 
-class SpecialFiles {
+class UnusualFiles {
  public:
-  SpecialFiles() = default;
-  SpecialFiles(const SpecialFiles&) = delete;
-  SpecialFiles& operator=(const SpecialFiles&) = delete;
-  ~SpecialFiles();
+  UnusualFiles() = default;
+  UnusualFiles(const UnusualFiles&) = delete;
+  UnusualFiles& operator=(const UnusualFiles&) = delete;
+  ~UnusualFiles();
 
   // Makes `kind` at `path`, and the folders above it. A Sparse file holds
   // `sparse_bytes`, beginning with `start`. The text says what failed.
-  std::expected<void, std::string> make(Special kind, const std::filesystem::path& path,
+  std::expected<void, std::string> make(Unusual kind, const std::filesystem::path& path,
                                         std::uintmax_t sparse_bytes = 0, std::string_view start = {});
 
  private:
