@@ -132,6 +132,19 @@ bool logged_as_error(const std::string& log, const std::string& text) {
   return false;
 }
 
+// Whether every error line of the log is the library's stop with the text.
+bool errors_are_library_stops(const std::string& log, const std::string& text) {
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (contains(line, " ERROR ") && !logged_as_error(line, text)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
   auto server = Xvfb::start(640, 480);
   ASSERT_TRUE(server.has_value()) << server.error();
@@ -161,8 +174,11 @@ TEST(HostileFace, EndsTheProgramAndFaceFrameWithTheLibrarysStop) {
     const std::optional<int> program_status = r.program->wait(run_limit);
     const std::string log = r.program->standard_error();
     if (may_draw && !program_status) {
-      // Still showing the clock it drew: a screen saver runs until input.
-      EXPECT_FALSE(contains(log, " ERROR ")) << log;
+      // Still showing the clock it drew: a screen saver runs until input. Its
+      // preview may have drawn in time and the full-size background, nine
+      // times the pixels, not: the library's stop of that drawing is the one
+      // error it may have logged.
+      EXPECT_TRUE(errors_are_library_stops(log, r.face->failure)) << log;
     } else {
       EXPECT_EQ(program_status, 0);
       EXPECT_TRUE(logged_as_error(log, r.face->failure)) << log;
