@@ -89,6 +89,14 @@ constexpr std::pair<std::uint32_t, const char*> kernel_file_systems[] = {
     {XENFS_SUPER_MAGIC, "xenfs"},
     {OPENPROM_SUPER_MAGIC, "openpromfs"},
     {USBDEVICE_SUPER_MAGIC, "usbdevfs"},
+    // Kernel file systems whose magic numbers no public header of the kernel
+    // gives: their writes configure devices, abort FUSE connections, post to
+    // message queues and command the NFS server.
+    {0x62656570, "configfs"},
+    {0x65735543, "fusectl"},
+    {0x19800202, "mqueue"},
+    {0x6e667364, "nfsd"},
+    {0x67596969, "rpc_pipefs"},
 };
 #endif
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,13 +95,17 @@ TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsAnOrdinaryFile) {
 
   const fs::path read_pipe = fifo("read.pipe");
   const int reader = ::open(read_pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  // The kernel's files report as regular ones. Only root may open the status
-  // for writing; anyone else is refused by the system first.
-  const std::string proc_file = "Not an ordinary file: a file of the kernel's proc file system";
-  const bool status_writable = ::access("/proc/self/status", W_OK) == 0;
+  // The kernel's files report as regular ones. Where the system itself refuses
+  // to open one for writing (a user other than root, a file system mounted
+  // read-only), its own reason is the refusal.
+  const auto kernel_file = [](const char* path, const std::string& file_system) {
+    if (::access(path, W_OK) != 0) return std::string(std::strerror(errno));
+    return "Not an ordinary file: a file of the kernel's " + file_system + " file system";
+  };
   const Refused cases[] = {
-      {"the process's name in /proc", "/proc/self/comm", proc_file},
-      {"the process's status in /proc", "/proc/self/status", status_writable ? proc_file : "Permission denied"},
+      {"the process's name in /proc", "/proc/self/comm", kernel_file("/proc/self/comm", "proc")},
+      {"the process's status in /proc", "/proc/self/status", kernel_file("/proc/self/status", "proc")},
+      {"a bus's event trigger in /sys", "/sys/bus/platform/uevent", kernel_file("/sys/bus/platform/uevent", "sysfs")},
       {"a named pipe without a reader", fifo("pipe"), "Not a regular file: a named pipe"},
       {"a named pipe with a reader", read_pipe, "Not a regular file: a named pipe"},
       {"a character device", "/dev/null", "Not a regular file: a character device"},
