@@ -59,4 +59,9 @@ std::expected<void, std::string> UnusualFiles::make(Unusual kind, const fs::path
   return {};
 }
 
+std::string kernel_file_refusal(const std::string& path, std::string_view file_system) {
+  if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+  return "Not an ordinary file: a file of the kernel's " + std::string(file_system) + " file system";
+}
+
 }  // namespace quillmere_testing

@@ -31,4 +31,10 @@ class UnusualFiles {
   std::vector<int> sockets_;
 };
 
+// Why a log file at `path`, a file of the kernel's `file_system` ("proc",
+// "sysfs"), is refused: the system's own reason where it refuses to open the
+// file for writing (a user other than root, a read-only mount), else the
+// program's.
+std::string kernel_file_refusal(const std::string& path, std::string_view file_system);
+
 }  // namespace quillmere_testing

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +20,7 @@ namespace fs = std::filesystem;
 using quillmere_platform::file::create_outside_file;
 using quillmere_platform::file::FileError;
 using quillmere_platform::file::read_outside_file;
+using quillmere_testing::kernel_file_refusal;
 
 class OutsideFile : public ::testing::Test {
  protected:
@@ -95,17 +95,12 @@ TEST_F(OutsideFile, ALogFileIsCreatedOrEmptiedOnlyWhenItIsAnOrdinaryFile) {
 
   const fs::path read_pipe = fifo("read.pipe");
   const int reader = ::open(read_pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  // The kernel's files report as regular ones. Where the system itself refuses
-  // to open one for writing (a user other than root, a file system mounted
-  // read-only), its own reason is the refusal.
-  const auto kernel_file = [](const char* path, const std::string& file_system) {
-    if (::access(path, W_OK) != 0) return std::string(std::strerror(errno));
-    return "Not an ordinary file: a file of the kernel's " + file_system + " file system";
-  };
   const Refused cases[] = {
-      {"the process's name in /proc", "/proc/self/comm", kernel_file("/proc/self/comm", "proc")},
-      {"the process's status in /proc", "/proc/self/status", kernel_file("/proc/self/status", "proc")},
-      {"a bus's event trigger in /sys", "/sys/bus/platform/uevent", kernel_file("/sys/bus/platform/uevent", "sysfs")},
+      // The kernel's files report as regular ones.
+      {"the process's name in /proc", "/proc/self/comm", kernel_file_refusal("/proc/self/comm", "proc")},
+      {"the process's status in /proc", "/proc/self/status", kernel_file_refusal("/proc/self/status", "proc")},
+      {"a bus's event trigger in /sys", "/sys/bus/platform/uevent",
+       kernel_file_refusal("/sys/bus/platform/uevent", "sysfs")},
       {"a named pipe without a reader", fifo("pipe"), "Not a regular file: a named pipe"},
       {"a named pipe with a reader", read_pipe, "Not a regular file: a named pipe"},
       {"a character device", "/dev/null", "Not a regular file: a character device"},

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "core/src/log/log.hpp"
 #include "testing/program_run.hpp"
 #include "testing/temporary_folder.hpp"
+#include "testing/unusual_files.hpp"
 #include "windows/src/main/log_setup.hpp"
 
 namespace {
@@ -87,12 +86,9 @@ TEST_F(LogSetUp, ALogFileThatCannotBeCreatedIsReportedAndLinesStayOnStandardErro
 
 TEST_F(LogSetUp, AKernelFileIsRefusedUnwrittenAndTheLinesStayOnStandardError) {
   // Written to, the first would rename this process; the second takes no writes.
-  // Only root may open the status for writing: anyone else is refused by the system.
-  const std::string proc_file = "Not an ordinary file: a file of the kernel's proc file system";
-  const std::string status_refusal = ::access("/proc/self/status", W_OK) == 0 ? proc_file : "Permission denied";
   const std::pair<std::string, std::string> cases[] = {
-      {"/proc/self/comm", proc_file},
-      {"/proc/self/status", status_refusal},
+      {"/proc/self/comm", quillmere_testing::kernel_file_refusal("/proc/self/comm", "proc")},
+      {"/proc/self/status", quillmere_testing::kernel_file_refusal("/proc/self/status", "proc")},
   };
   const std::string name = read_file("/proc/self/comm");
   for (const auto& [path, reason] : cases) {
