@@ -1,8 +1,8 @@
 #pragma once
 // For tests of what a program makes of a path that is no file to read: a named
 // pipe, a directory, a link to an endless device, a bound socket, or a sparse
-// file larger than a limit. The sockets stay bound until the object goes. One
-// thread; not copyable.
+// file larger than a limit; and the refusal a kernel file meets. The sockets
+// stay bound until the object goes. One thread; not copyable.
 
 #include <cstdint>
 #include <expected>
