@@ -1,10 +1,12 @@
-"""What the measuring tools (soak.py, resize_memory.py) share: an X server of
-their own, and the end of a measured run."""
+"""What the measuring tools (soak.py, resize_memory.py) share: the program under
+an X server of their own, with a log file of the run, and the end of the run."""
 
+import collections
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 
 
 def start_xvfb(size, tool):
@@ -31,6 +33,37 @@ def start_xvfb(size, tool):
         server.wait()
         sys.exit(f"{tool}: Xvfb did not report a display")
     return server, ":" + number.decode().strip()
+
+
+def program_at(path, tool):
+    """The absolute path of the program at `path`; ends the tool, named in the
+    message, when there is none."""
+    program = os.path.abspath(path)
+    if not os.path.isfile(program):
+        sys.exit(f"{tool}: no program at {program}")
+    return program
+
+
+ClockRun = collections.namedtuple("ClockRun", "clock server display log_path")
+
+
+def start_clock(program, arguments, size, tool, log_filter):
+    """Starts `program` with `arguments` on an X server of its own with one
+    screen of `size`, with an empty settings folder and its log lines, filtered
+    by `log_filter` ("info"), in run.log of a new temporary folder."""
+    folder = tempfile.mkdtemp(prefix=f"quillmere-{tool}-")
+    log_path = os.path.join(folder, "run.log")
+    server, display = start_xvfb(size, tool)
+    env = dict(os.environ)
+    env.update(
+        DISPLAY=display,
+        XDG_CONFIG_HOME=os.path.join(folder, "config"),
+        QUILLMERE_LOG=log_filter,
+        QUILLMERE_LOG_FILE=log_path,
+        QUILLMERE_LOG_STYLE="never",
+    )
+    clock = subprocess.Popen([program] + arguments, env=env, stdin=subprocess.DEVNULL)
+    return ClockRun(clock, server, display, log_path)
 
 
 def stop_run(clock, server):

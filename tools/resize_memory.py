@@ -26,10 +26,9 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-from measured_run import start_xvfb, stop_run
+from measured_run import program_at, start_clock, stop_run
 
 RASTER_CHILD = "quillmere-raste"  # the name the system keeps is cut to 15 bytes
 
@@ -91,23 +90,10 @@ def main():
     parser.add_argument("--timeout", type=float, default=300, help="seconds for the whole run")
     parser.add_argument("--program", default=os.path.join(os.path.dirname(__file__), "..", "build", "bin", "quillmere"))
     options = parser.parse_args()
-    program = os.path.abspath(options.program)
-    if not os.path.isfile(program):
-        sys.exit(f"resize_memory: no program at {program}")
+    program = program_at(options.program, "resize_memory")
     width, height = (int(side) for side in options.size.split("x"))
-
-    folder = tempfile.mkdtemp(prefix="quillmere-resize-")
-    log_path = os.path.join(folder, "run.log")
-    server, display = start_xvfb(options.size, "resize_memory")
-    env = dict(os.environ)
-    env.update(
-        DISPLAY=display,
-        XDG_CONFIG_HOME=os.path.join(folder, "config"),
-        QUILLMERE_LOG=os.environ.get("QUILLMERE_LOG", "info"),
-        QUILLMERE_LOG_FILE=log_path,
-        QUILLMERE_LOG_STYLE="never",
-    )
-    clock = subprocess.Popen([program, os.path.abspath(options.face)], env=env, stdin=subprocess.DEVNULL)
+    clock, server, display, log_path = start_clock(program, [os.path.abspath(options.face)], options.size,
+                                                   "resize_memory", os.environ.get("QUILLMERE_LOG", "info"))
     started = time.monotonic()
     peak_kib = peak_children = 0
     window = None

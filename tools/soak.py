@@ -18,12 +18,10 @@ X server and the program are stopped by their process ids.
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
-from measured_run import start_xvfb, stop_run
+from measured_run import program_at, start_clock, stop_run
 
 TICKS = os.sysconf("SC_CLK_TCK")
 FRAME_LINE = b"Time: "
@@ -90,22 +88,9 @@ def main():
     duration = options.minutes * 60
     if duration < options.warm_up + 2 * options.interval:
         sys.exit("soak: the run must outlast the warm-up by two samples")
-    program = os.path.abspath(options.program)
-    if not os.path.isfile(program):
-        sys.exit(f"soak: no program at {program}")
-
-    folder = tempfile.mkdtemp(prefix="quillmere-soak-")
-    log_path = os.path.join(folder, "run.log")
-    server, display = start_xvfb(options.size, "soak")
-    env = dict(os.environ)
-    env.update(
-        DISPLAY=display,
-        XDG_CONFIG_HOME=os.path.join(folder, "config"),
-        QUILLMERE_LOG="warn,quillmere_core::view=debug",
-        QUILLMERE_LOG_FILE=log_path,
-        QUILLMERE_LOG_STYLE="never",
-    )
-    clock = subprocess.Popen([program] + options.arguments, env=env, stdin=subprocess.DEVNULL)
+    program = program_at(options.program, "soak")
+    clock, server, display, log_path = start_clock(program, options.arguments, options.size, "soak",
+                                                   "warn,quillmere_core::view=debug")
     counter = FrameCounter(log_path)
     samples = []
     print(f"soak: {program} {' '.join(options.arguments)} at {options.size} on {display} for {options.minutes:g} min")
