@@ -352,12 +352,11 @@ std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place
   }
   ++p.taken[k];
   p.holders.push_back(self);
-  std::vector<std::unique_ptr<RasterChild>> ended;  // already reaped: nothing to wait for
   while (!p.idle.empty()) {
+    // One that has ended is already reaped: dropping it here waits for nothing.
     std::unique_ptr<RasterChild> child = std::move(p.idle.back());
     p.idle.pop_back();
     if (!child->has_ended()) return TakenRasterChild(std::move(child), place, self);
-    ended.push_back(std::move(child));
   }
   lock.unlock();
   auto started = RasterChild::start();
