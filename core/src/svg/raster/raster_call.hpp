@@ -13,7 +13,6 @@
 // this process (the program's own drawings are small and end by themselves),
 // or clearing a flag.
 
-#include <atomic>
 #include <memory>
 #include <string_view>
 #include <utility>
