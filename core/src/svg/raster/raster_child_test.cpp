@@ -27,6 +27,7 @@
 #include "core/src/svg/raster/raster_protocol.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
+#include "core/src/svg/raster/testing/busy_faces.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
 
 extern char** environ;
@@ -36,20 +37,17 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace protocol = raster_protocol;
+using test_support::hanging_face;
 using test_support::raster_children;
 using test_support::RasterChildrenPeak;
+using test_support::slow_face;
 
 std::string face(const std::string& body) {
   return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg" + body + "</svg>";
 }
 const std::string crashing = face(R"svg(<filter id="f"><feFlood width="0" height="0" result="a"/><feTile in="a"/>)svg"
                                   R"svg(</filter><g id="hand"><rect width="50" height="50" filter="url(#f)"/></g>)svg");
-const std::string hanging = face(R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1000000"/>)svg"
-                                 R"svg(</filter><rect width="50" height="50" filter="url(#f)"/>)svg");
 const std::string plain = face(R"svg(<g id="hand"><rect width="50" height="50" fill="#ff0000"/></g>)svg");
-// About a second of drawing at 100 x 100 on an idle machine.
-const std::string slow = face(R"svg(<filter id="f"><feTurbulence baseFrequency="0.1" numOctaves="1500"/>)svg"
-                              R"svg(</filter><rect width="100" height="100" filter="url(#f)"/>)svg");
 
 fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
@@ -150,7 +148,7 @@ TEST(RasterChild, ACrashFailsItsRequestsAndNothingElse) {
 }
 
 TEST(RasterChild, AChildKilledInTheMiddleOfADrawingFailsThatDrawing) {
-  auto tree = parse_svg_tree(hanging);
+  auto tree = parse_svg_tree(hanging_face);
   ASSERT_TRUE(tree) << tree.error();
   std::expected<void, std::string> drawn;
   PixelMap map = *PixelMap::create(100, 100);
@@ -170,7 +168,7 @@ TEST(RasterChild, AChildKilledInTheMiddleOfADrawingFailsThatDrawing) {
 // its allowed time; the tree then answers every request with that text.
 TEST(RasterChild, ACancelInTheMiddleOfADrawingEndsItsChild) {
   const CancelFlag cancel = CancelFlag::make();
-  auto tree = parse_svg_tree(hanging, RasterCall::cancelled_by(cancel));
+  auto tree = parse_svg_tree(hanging_face, RasterCall::cancelled_by(cancel));
   ASSERT_TRUE(tree) << tree.error();
   std::expected<void, std::string> drawn;
   std::thread drawing([&] {
@@ -199,7 +197,7 @@ TEST(RasterChild, MoreDrawingsThanPlacesTakeTurnsAndAllFinish) {
   RasterChildrenPeak peak;
   std::vector<std::thread> threads;
   for (int t = 0; t < drawings; ++t) {
-    threads.emplace_back([&, t] { maps[t] = rasterize_svg(slow, 100, 100); });
+    threads.emplace_back([&, t] { maps[t] = rasterize_svg(slow_face, 100, 100); });
   }
   for (auto& thread : threads) thread.join();
   peak.stop();

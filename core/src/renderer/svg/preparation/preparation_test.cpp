@@ -24,6 +24,7 @@
 #include "core/src/renderer/svg/preparation/preparation_gpu_test.hpp"
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
 #include "core/src/svg/raster/raster_child.hpp"
+#include "core/src/svg/raster/testing/busy_faces.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
 
 namespace quillmere_core::renderer::svg {
@@ -37,15 +38,8 @@ std::string square(std::string_view color) {
 
 const std::string broken_svg = "<svg><rect";
 
-// A layer that the SVG library draws until its allowed time runs out.
-const std::string hanging = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
-                            R"~(<feTurbulence baseFrequency="0.1" numOctaves="1000000"/></filter>)~"
-                            R"~(<rect width="50" height="50" filter="url(#f)"/></svg>)~";
-
-// A layer of about a second's drawing at 100 x 100 on an idle machine.
-const std::string slow = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><filter id="f">)~"
-                         R"~(<feTurbulence baseFrequency="0.1" numOctaves="1500"/></filter>)~"
-                         R"~(<rect width="100" height="100" filter="url(#f)"/></svg>)~";
+using quillmere_core::svg::test_support::hanging_face;
+using quillmere_core::svg::test_support::slow_face;
 
 // Whether the capture holds an error line of any target.
 bool error_logged(const log::LogCapture& capture) {
@@ -212,7 +206,7 @@ TEST_F(PreparationTest, StyleWithALayerThatDoesNotRasteriseClosesItsChannel) {
 // A raster child killed while it draws a layer ends the job with the library's
 // stop, and the next job draws with a new child.
 TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
-  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging_face}, {300, 300}));
   const std::vector<pid_t> busy =
       quillmere_core::svg::test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
   ASSERT_FALSE(busy.empty());
@@ -232,7 +226,7 @@ TEST_F(PreparationTest, AChildKilledWhileItDrawsALayerEndsTheJobWithItsStop) {
 // as a cancelled job ends; the next job draws with another child.
 TEST_F(PreparationTest, ACancelledJobEndsTheChildOfItsDrawingAtOnceAndTheNextJobDraws) {
   log::LogCapture capture;
-  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging}, {300, 300}));
+  PreparationHandle handle = spawn_preparation(job_for({std::nullopt, hanging_face}, {300, 300}));
   const std::vector<pid_t> busy =
       quillmere_core::svg::test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
   ASSERT_FALSE(busy.empty());
@@ -258,8 +252,8 @@ TEST_F(PreparationTest, ResizesDuringASlowDrawingNeverMakeMoreChildrenThanPlaces
   std::optional<PreparationHandle> job;
   PixelSize last_canvas;
   for (std::uint32_t resize = 0; resize < 12; ++resize) {
-    spawn_full_size_background({slow}, {100, 100});  // its receiver dropped at once
-    auto next = job_for({slow}, {300 - 3 * resize, 300});
+    spawn_full_size_background({slow_face}, {100, 100});  // its receiver dropped at once
+    auto next = job_for({slow_face}, {300 - 3 * resize, 300});
     last_canvas = next->elements.canvas_size;
     job.emplace(spawn_preparation(std::move(next)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
