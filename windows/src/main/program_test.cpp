@@ -64,7 +64,7 @@ struct UnusualFile {
   std::uintmax_t size = 0;  // of the sparse file
 };
 
-// The special files of `kinds`, each with the text that refuses it where an
+// The unusual files of `kinds`, each with the text that refuses it where an
 // outside file is checked; the sparse one is a byte over `size_limit_mb` MB.
 std::vector<UnusualFile> unusual_files(std::initializer_list<Unusual> kinds, std::uintmax_t size_limit_mb = 0) {
   std::vector<UnusualFile> files;
@@ -92,16 +92,15 @@ constexpr unsigned screen_width = 640;
 constexpr unsigned screen_height = 480;
 // Generous: a run makes its renderer on the software GPU while other tests run.
 constexpr auto start_limit = std::chrono::seconds(60);
-// A run refusing a special file ends by itself in seconds: a pipe waited on, or
+// A run refusing an unusual file ends by itself in seconds: a pipe waited on, or
 // a device read without end, would hold it until the limit.
 constexpr auto refusal_limit = std::chrono::seconds(30);
 
 class Program : public quillmere_testing::XServerTest {
  protected:
   Program() : XServerTest(screen_width, screen_height) {}
-  // The program with `arguments`, its settings in this test's own folder, every
-  // log line at info level and above unless `environment` says otherwise.
-  // The program's environment in these tests, with `changes` put in.
+  // The program's environment in these tests, with `changes` put in: its
+  // settings in this test's own folder, every log line at info level and above.
   std::map<std::string, std::string> environment_with(const std::map<std::string, std::string>& changes) {
     std::map<std::string, std::string> variables{
         {"DISPLAY", display()},     {"XDG_CONFIG_HOME", (folder_ / "config").string()},
@@ -112,6 +111,7 @@ class Program : public quillmere_testing::XServerTest {
     return variables;
   }
 
+  // The program with `arguments` in that environment, changed by `environment`.
   ProgramRun start(const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment = {}) {
     return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), environment_with(environment));
@@ -122,16 +122,16 @@ class Program : public quillmere_testing::XServerTest {
     return folder_ / name;
   }
 
-  // Puts one of the special files at `path`; a file of `sparse_bytes` for Sparse.
+  // Puts one of the unusual files at `path`; a file of `sparse_bytes` for Sparse.
   void make_unusual(Unusual kind, const fs::path& path, std::uintmax_t sparse_bytes = 0) {
     const auto made = unusual_.make(kind, path, sparse_bytes, "<svg");
     ASSERT_TRUE(made.has_value()) << made.error();
   }
-  // The program with `arguments` once `special` stands at `path`; the run has
+  // The program with `arguments` once `unusual` stands at `path`; the run has
   // ended by itself with code 0.
-  ProgramRun run_refusing(const UnusualFile& special, const fs::path& path, const std::vector<std::string>& arguments,
+  ProgramRun run_refusing(const UnusualFile& unusual, const fs::path& path, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {}) {
-    make_unusual(special.kind, path, special.size);
+    make_unusual(unusual.kind, path, unusual.size);
     ProgramRun run = start(arguments, environment);
     EXPECT_EQ(run.wait(refusal_limit), 0) << run.standard_error();
     return run;
