@@ -4,7 +4,8 @@
 // that reach the SVG library find a drawing.
 //
 // What must hold besides not crashing:
-// - a payload that decodes encodes back to the same bytes;
+// - a payload that decodes, as a request or as an answer, encodes back to the
+//   same bytes;
 // - the answer is one the request can have, and encodes to bytes that decode;
 // - a request that needs a descriptor is refused without one, and the face is
 //   still there for the next request (unless the request was a parse).
@@ -53,8 +54,11 @@ svg::RasterServer& server_with_face() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);
+  if (auto answer = protocol::decode_answer(payload)) {
+    const auto bytes = protocol::encode(*answer);
+    fuzz_check(std::equal(bytes.begin(), bytes.end(), payload.begin(), payload.end()), "an answer encodes back");
+  }
   auto envelope = protocol::decode_request(payload);
-  (void)protocol::decode_answer(payload);
   if (!envelope) return 0;
   const auto bytes = protocol::encode(*envelope);
   fuzz_check(std::equal(bytes.begin(), bytes.end(), payload.begin(), payload.end()), "a request encodes back");

@@ -29,6 +29,8 @@ class ProgramRun {
   // runs (or when it was ended by a signal).
   std::optional<int> wait(std::chrono::seconds limit);
   bool running();
+  // The process id, to send the run a signal or look at it in /proc.
+  pid_t pid() const { return pid_; }
 
   std::string standard_output() const;
   std::string standard_error() const;

@@ -18,6 +18,11 @@ class Xvfb {
 
   // ":N"
   const std::string& display() const { return display_; }
+  // The server's process id, 0 once it has been ended.
+  pid_t pid() const { return pid_; }
+  // Sends the server `signal` (SIGKILL: it dies as a crashed server does) and
+  // waits until it has ended; the object then stops nothing more.
+  void end_with(int signal);
 
  private:
   Xvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}

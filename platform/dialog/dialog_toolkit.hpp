@@ -136,12 +136,14 @@ class DialogToolkit {
   virtual void bind_events(Window window, EventHandler handler) = 0;
   virtual void unbind_events(Window window) = 0;
 
-  // Runs until `end_modal_loop` is called from within it.
+  // Shows the window and runs until `end_modal_loop` is called from within it;
+  // the window leaves the screen as the loop ends, as a closed dialog does.
   virtual void run_modal_loop(Window window) = 0;
   virtual void end_modal_loop(Window window) = 0;
 
-  // A modal message box owned by the window with one OK button; returns when it
-  // is closed.
+  // A modal message box with one OK button, owned by the window, or by none
+  // when `owner` is the empty Window{} (as after a dialog has closed); returns
+  // when it is closed.
   virtual void message_box(Window owner, std::string_view text, std::string_view caption, MessageIcon icon) = 0;
   // Opens the picker owned by the window at `start`; the confirmed colour, or
   // none when the user cancelled.

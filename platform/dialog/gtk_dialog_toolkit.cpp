@@ -1,5 +1,6 @@
 #include "platform/dialog/gtk_dialog_toolkit.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/signals/quit_signals.hpp"
 
 namespace quillmere_platform::dialog {
 namespace {
@@ -58,6 +61,7 @@ struct WidgetEntry {
 class GtkDialogToolkit final : public DialogToolkit {
  public:
   ~GtkDialogToolkit() override {
+    if (quit_watch_ != 0) g_source_remove(quit_watch_);
     for (auto& [id, data] : windows_) {
       if (data->loop) g_main_loop_unref(data->loop);
       gtk_widget_destroy(data->window);
@@ -82,6 +86,10 @@ class GtkDialogToolkit final : public DialogToolkit {
     const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
     scale_ = resolution > 0 ? resolution / 96.0 : 1.0;
     add_screen_css(compact_controls_css);
+    // Readable once a quit signal has come; the loops end when GTK sees it.
+    if (const int quit = signals::quit_descriptor(); quit >= 0) {
+      quit_watch_ = g_unix_fd_add(quit, G_IO_IN, on_quit_signal, this);
+    }
     return {};
   }
 
@@ -266,11 +274,14 @@ class GtkDialogToolkit final : public DialogToolkit {
 
   void run_modal_loop(Window window) override {
     WindowData* data = window_data(window.id);
-    if (!data) return;
+    if (!data || quitting_) return;
     gtk_widget_show(data->window);
     gtk_window_present(GTK_WINDOW(data->window));
     if (!data->loop) data->loop = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(data->loop);
+    run_loop(data->loop);
+    // Closed: off the screen at once, before whatever the caller does next.
+    gtk_widget_hide(data->window);
+    gdk_display_flush(gtk_widget_get_display(data->window));
   }
 
   void end_modal_loop(Window window) override {
@@ -279,14 +290,21 @@ class GtkDialogToolkit final : public DialogToolkit {
   }
 
   void message_box(Window owner, std::string_view text, std::string_view caption, MessageIcon) override {
+    // A plain window with a loop of its own rather than a GtkDialog: GTK warns on
+    // standard error about a GtkDialog with no window to stand over, and a box
+    // shown after its dialog has closed has none.
     WindowData* data = window_data(owner.id);
-    GtkWidget* box = gtk_dialog_new();
+    GtkWidget* box = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* box_window = GTK_WINDOW(box);
     gtk_window_set_title(box_window, std::string(caption).c_str());
-    if (data) gtk_window_set_transient_for(box_window, GTK_WINDOW(data->window));
+    if (data) {
+      gtk_window_set_transient_for(box_window, GTK_WINDOW(data->window));
+      gtk_window_set_position(box_window, GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+      gtk_window_set_position(box_window, GTK_WIN_POS_CENTER);
+    }
     gtk_window_set_modal(box_window, TRUE);
     gtk_window_set_resizable(box_window, FALSE);
-    gtk_window_set_position(box_window, GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_type_hint(box_window, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_style_context_add_class(gtk_widget_get_style_context(box), dialog_class);
 
@@ -301,19 +319,43 @@ class GtkDialogToolkit final : public DialogToolkit {
     gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
     gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), message, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(box))), row, TRUE, TRUE, 0);
 
-    GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(box), "OK", GTK_RESPONSE_OK);
-    gtk_widget_set_size_request(ok, scaled(75), scaled(23));
     // The button row sits in the same margin as the message.
-    GtkWidget* buttons = gtk_widget_get_parent(ok);
+    GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
     gtk_widget_set_margin_end(buttons, scaled(12));
     gtk_widget_set_margin_bottom(buttons, scaled(12));
-    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-    gtk_widget_show_all(row);
+    GtkWidget* ok = gtk_button_new_with_label("OK");
+    gtk_widget_set_size_request(ok, scaled(75), scaled(23));
+    gtk_container_add(GTK_CONTAINER(buttons), ok);
+
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column), row, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(column), buttons, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(box), column);
+
+    // OK, Esc and the close box end the box's loop; Enter presses the focused OK.
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_signal_connect(ok, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); }),
+                     loop);
+    g_signal_connect(box, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer loop) -> gboolean {
+                       g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                       return TRUE;
+                     }),
+                     loop);
+    g_signal_connect(box, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer loop) -> gboolean {
+                       if (key->keyval != GDK_KEY_Escape) return FALSE;
+                       g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                       return TRUE;
+                     }),
+                     loop);
+    gtk_widget_show_all(box);
     gtk_widget_grab_focus(ok);
-    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_window_present(box_window);
+    if (!quitting_) run_loop(loop);
     gtk_widget_destroy(box);
+    g_main_loop_unref(loop);
   }
 
   std::optional<PickedColor> choose_color(ColorPicker picker, Window owner, PickedColor start) override {
@@ -332,9 +374,9 @@ class GtkDialogToolkit final : public DialogToolkit {
     if (GtkWidget* select = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)) {
       gtk_widget_grab_focus(select);
     }
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    const gint response = quitting_ ? GTK_RESPONSE_CANCEL : run_dialog(GTK_DIALOG(dialog));
     gtk_widget_hide(dialog);
-    if (response != GTK_RESPONSE_OK) return std::nullopt;
+    if (response != GTK_RESPONSE_OK || quitting_) return std::nullopt;
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
     return PickedColor{to_channel(rgba.red), to_channel(rgba.green), to_channel(rgba.blue)};
   }
@@ -470,6 +512,32 @@ class GtkDialogToolkit final : public DialogToolkit {
     return TRUE;  // the toolkit destroys the window when it is released
   }
 
+  // gtk_dialog_run, the dialog known as running while it runs.
+  gint run_dialog(GtkDialog* dialog) {
+    running_dialogs_.push_back(dialog);
+    const gint response = gtk_dialog_run(dialog);
+    running_dialogs_.pop_back();
+    return response;
+  }
+
+  // g_main_loop_run, the loop known as running while it runs.
+  void run_loop(GMainLoop* loop) {
+    running_loops_.push_back(loop);
+    g_main_loop_run(loop);
+    running_loops_.pop_back();
+  }
+
+  // A quit signal: every loop ends, the modal loop as at its close box, a
+  // message box or a picker as cancelled; none runs again.
+  static gboolean on_quit_signal(gint, GIOCondition, gpointer user_data) {
+    auto& toolkit = *static_cast<GtkDialogToolkit*>(user_data);
+    toolkit.quitting_ = true;
+    toolkit.quit_watch_ = 0;
+    for (GtkDialog* dialog : toolkit.running_dialogs_) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+    for (GMainLoop* loop : toolkit.running_loops_) g_main_loop_quit(loop);
+    return G_SOURCE_REMOVE;  // the descriptor stays readable
+  }
+
   static void on_clicked(GtkButton* button, gpointer user_data) {
     auto& data = *static_cast<WindowData*>(user_data);
     fire(data, DialogEvent::Click, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "quillmere-control")));
@@ -481,6 +549,10 @@ class GtkDialogToolkit final : public DialogToolkit {
   std::vector<std::string> fonts_;  // the CSS of each font
   std::vector<GtkWidget*> pickers_;
   std::vector<GtkCssProvider*> providers_;
+  guint quit_watch_ = 0;  // the watch of the quit descriptor, while it is there
+  bool quitting_ = false;
+  std::vector<GtkDialog*> running_dialogs_;  // innermost last
+  std::vector<GMainLoop*> running_loops_;    // the modal loops and the message boxes', innermost last
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 // the controls are GTK's logical pixels scaled by the screen's font resolution
 // over 96 (GTK itself applies the display's integer scale); Tab moves the focus
 // in creation order, Enter on anything but a push button raises Enter, Esc raises
-// Escape, as a native dialog's keyboard handling does.
+// Escape, as a native dialog's keyboard handling does. Once a quit signal has
+// come (platform/signals), its loops end: the modal loop as at its close box
+// (without an event), a message box or a colour picker as cancelled, and none
+// runs again.
 //
 // Not offered: other GDK back-ends than those GTK picks itself; a window manager
 // decides on the frame, so "no minimise or maximise box" is a request to it.

@@ -11,7 +11,8 @@
 // a draw without its bind groups, ...) are reported as validation errors to the
 // device's error callback, the way WebGPU reports them: the call gives an invalid
 // object that draws nothing and the program goes on. Only the requests for an
-// adapter, a surface and a device give their failure as a result.
+// adapter, a surface and a device, and the configuration of a surface, give
+// their failure as a result.
 //
 // Threads: the device, its queue and every object may be used from any thread.
 // Queue submission, presentation and every wait for the GPU go through one lock,
@@ -637,8 +638,11 @@ class Device {
   Queue queue() const;
   Limits limits() const;
   std::vector<Feature> features() const;
-  // Receives every validation and out-of-memory error of this device, from the
-  // thread that made it. Without a callback the errors go to standard error.
+  // The device's error sink: receives every validation and out-of-memory error
+  // of this device, on the thread whose call made it (any thread). The creator
+  // of a device installs it (the program's sink writes to its log); without
+  // one the errors go to standard error as "GPU error: {}". The callback must
+  // not throw.
   void set_error_callback(std::function<void(const Error&)> callback) const;
 
   Buffer create_buffer(const BufferDescriptor& descriptor) const;
@@ -727,8 +731,13 @@ class Surface {
  public:
   Surface() = default;
   SurfaceCapabilities get_capabilities(const Adapter& adapter) const;
-  // Makes the surface's swapchain (again). Mistakes are validation errors of the device.
-  void configure(const Device& device, const SurfaceConfiguration& configuration) const;
+  // Makes the surface's swapchain (again). Unlike the device's other calls it
+  // gives its failure as a result, not to the device's error callback: a
+  // configuration the surface does not offer (Validation, "a side is 0"), or a
+  // swapchain Vulkan refuses (OutOfMemory or Internal, "Vulkan refused the
+  // swapchain (VK_ERROR_OUT_OF_DEVICE_MEMORY)"). The surface then has no
+  // swapchain: get_current_texture fails until a configuration succeeds.
+  std::expected<void, Error> configure(const Device& device, const SurfaceConfiguration& configuration) const;
   std::expected<SurfaceTexture, SurfaceError> get_current_texture() const;
 
  private:

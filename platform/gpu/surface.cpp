@@ -219,13 +219,12 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
   return capabilities;
 }
 
-void Surface::configure(const Device& device, const SurfaceConfiguration& c) const {
-  if (!state_ || !device.valid()) return;
+std::expected<void, Error> Surface::configure(const Device& device, const SurfaceConfiguration& c) const {
+  if (!state_) return std::unexpected(Error{ErrorType::Validation, "the surface was never made"});
+  if (!device.valid()) return std::unexpected(Error{ErrorType::Validation, "the device was never made"});
   auto& core = detail::state_of(device)->core;
   detail::SurfaceSupport support = detail::surface_support(core->physical, state_->surface);
-  if (auto why = detail::validate(c, core->limits, support)) {
-    return core->report(ErrorType::Validation, "Surface configuration: " + *why);
-  }
+  if (auto why = detail::validate(c, core->limits, support)) return std::unexpected(Error{ErrorType::Validation, *why});
 
   std::lock_guard surface_lock(state_->mutex);
   {
@@ -248,12 +247,13 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   old.reset();
   if (result != VK_SUCCESS) {
     swapchain->swapchain = VK_NULL_HANDLE;
-    core->report(ErrorType::Internal,
-                 "Surface configuration: Vulkan refused the swapchain (" + detail::vk_result_name(result) + ")");
-    return;
+    const bool memory = result == VK_ERROR_OUT_OF_HOST_MEMORY || result == VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    return std::unexpected(Error{memory ? ErrorType::OutOfMemory : ErrorType::Internal,
+                                 "Vulkan refused the swapchain (" + detail::vk_result_name(result) + ")"});
   }
   detail::take_images(*swapchain);
   state_->swapchain = std::move(swapchain);
+  return {};
 }
 
 struct detail::SurfaceFrame {

@@ -106,7 +106,8 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   configuration.present_mode = capabilities.present_modes.front();
   configuration.alpha_mode = capabilities.alpha_modes.front();
 
-  // Each mistake is refused by its own reason, and the surface stays unconfigured.
+  // Each mistake is refused by its own reason, as the call's result and not as a
+  // device error, and the surface stays unconfigured.
   struct Mistake {
     const char* name;
     std::function<void(SurfaceConfiguration&)> change;
@@ -124,12 +125,14 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   for (const Mistake& mistake : mistakes) {
     SurfaceConfiguration mistaken = configuration;
     mistake.change(mistaken);
-    surface.configure(device, mistaken);
-    EXPECT_EQ(log->take(), std::vector<std::string>{"device error: Surface configuration: " + mistake.text})
-        << mistake.name;
+    const auto refused = surface.configure(device, mistaken);
+    ASSERT_FALSE(refused.has_value()) << mistake.name;
+    EXPECT_EQ(refused.error().type, ErrorType::Validation) << mistake.name;
+    EXPECT_EQ(refused.error().message, mistake.text) << mistake.name;
+    EXPECT_EQ(log->take(), std::vector<std::string>{}) << mistake.name;
     EXPECT_FALSE(surface.get_current_texture().has_value()) << mistake.name;
   }
-  surface.configure(device, configuration);
+  ASSERT_TRUE(surface.configure(device, configuration).has_value());
 
   clear_and_present({0.2, 0.4, 0.6, 1.0});
   EXPECT_TRUE(screen_shows(x(), 100, 75, {51, 102, 153}, "first"));
@@ -141,7 +144,7 @@ TEST_F(GpuWindow, ClearedFramesAppearOnTheScreen) {
   window->resize(120, 90);
   configuration.width = 120;
   configuration.height = 90;
-  surface.configure(device, configuration);
+  ASSERT_TRUE(surface.configure(device, configuration).has_value());
   clear_and_present({1.0, 0.0, 0.0, 1.0});
   EXPECT_TRUE(screen_shows(x(), 60, 45, {255, 0, 0}, "resized"));
 }
@@ -156,7 +159,7 @@ TEST_F(GpuWindow, PresentedFramesKeepNothing) {
   configuration.height = 150;
   configuration.present_mode = capabilities.present_modes.front();
   configuration.alpha_mode = capabilities.alpha_modes.front();
-  surface.configure(device, configuration);
+  ASSERT_TRUE(surface.configure(device, configuration).has_value());
 
   auto frame = [&] {
     auto texture = surface.get_current_texture();

@@ -1,8 +1,9 @@
 #pragma once
 // Our stand-in for FormatMessageW on a Win32 error code: the system's message
-// text for the code, as the host shows it in its log lines. Elsewhere it knows
-// the texts of the codes our own Win32 stand-ins answer with (the registry's)
-// and names any other code by its number.
+// text for the code, as the host shows it in its log lines and message boxes.
+// Elsewhere it knows the texts of the codes our own Win32 stand-ins answer with
+// (the registry's, and those of the file errors of errno_code.hpp) and names
+// any other code by its number.
 // Any thread; holds no state.
 
 #include <cstdint>

@@ -20,6 +20,11 @@
 //   pipe, a device, a directory) answers ERROR_REGISTRY_IO_FAILED; opening a key
 //   then leaves the reason for the caller to report (take_hive_problem), since
 //   this layer logs nothing;
+// - a file that is there but cannot be opened or read (no permission, an I/O
+//   error) is refused in the same way, with the Win32 code of the system's error
+//   (code_of_errno, errno_code.hpp); a missing file or folder is an empty hive;
+// - a failed file call answers the Win32 code of the same meaning: a full disk
+//   ERROR_DISK_FULL, a read-only file system ERROR_WRITE_PROTECT, and so on;
 // - a change whose file would be larger than 1 MB is not written: it answers
 //   ERROR_FILE_TOO_LARGE and the file stays as it was;
 // - neither the lock file nor the new file is opened through a symbolic link;
@@ -71,20 +76,39 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+inline constexpr LONG ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr LONG ERROR_INVALID_DRIVE = 15;
+inline constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr LONG ERROR_WRITE_PROTECT = 19;
+inline constexpr LONG ERROR_BAD_UNIT = 20;
+inline constexpr LONG ERROR_SHARING_VIOLATION = 32;
+inline constexpr LONG ERROR_NOT_SUPPORTED = 50;
 inline constexpr LONG ERROR_BAD_NETPATH = 53;
 inline constexpr LONG ERROR_BAD_NET_NAME = 67;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr LONG ERROR_DISK_FULL = 112;
+inline constexpr LONG ERROR_SEEK_ON_DEVICE = 132;
+inline constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr LONG ERROR_BAD_PATHNAME = 161;
+inline constexpr LONG ERROR_LOCK_FAILED = 167;
+inline constexpr LONG ERROR_BUSY = 170;
+inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
+inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_BAD_FILE_TYPE = 222;
 inline constexpr LONG ERROR_FILE_TOO_LARGE = 223;
 inline constexpr LONG ERROR_MORE_DATA = 234;
+inline constexpr LONG ERROR_DIRECTORY_NOT_SUPPORTED = 336;
+inline constexpr LONG ERROR_OPERATION_ABORTED = 995;
 inline constexpr LONG ERROR_NOACCESS = 998;
 inline constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr LONG ERROR_KEY_DELETED = 1018;
+inline constexpr LONG ERROR_IO_DEVICE = 1117;
+inline constexpr LONG ERROR_TOO_MANY_LINKS = 1142;
+inline constexpr LONG ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;

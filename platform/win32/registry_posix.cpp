@@ -33,6 +33,7 @@
 #include "platform/file/outside_file.hpp"
 #include "platform/file/unique_fd.hpp"
 #include "platform/file/write_whole.hpp"
+#include "platform/win32/errno_code.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/registry_hive.hpp"
 
@@ -41,6 +42,7 @@ namespace {
 namespace win32 = quillmere_platform::win32;
 using quillmere_platform::file::UniqueFd;
 using quillmere_platform::file::write_whole;
+using quillmere_platform::win32::code_of_errno;
 
 constexpr std::size_t max_value_name_units = 16383;
 // The largest hive file that is read. This program keeps a few values per face
@@ -106,13 +108,9 @@ std::optional<std::filesystem::path> hive_folder() {
   return std::nullopt;
 }
 
-LONG code_of_errno(int error) {
-  return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-}
-
 // Why the hive is not used: the code every call answers, and for a file that is
-// there but refused (it does not parse, it is no regular file, it is too large)
-// the text that tells the user why.
+// there but refused (it cannot be read, it does not parse, it is no regular
+// file, it is too large) the text that tells the user why.
 struct HiveFailure {
   LONG code = ERROR_SUCCESS;
   std::string problem;  // empty when the code says all
@@ -130,7 +128,14 @@ std::expected<win32::Hive, HiveFailure> read_hive() {
     using Kind = quillmere_platform::file::FileError::Kind;
     const int error = text.error().system_error;
     if (error == ENOENT || error == ENOTDIR) return win32::empty_hive();
-    if (text.error().kind == Kind::System) return std::unexpected(HiveFailure{code_of_errno(error), {}});
+    // A file that is there but cannot be read (no permission, an I/O error) may
+    // hold values the user set: it is refused as one that does not parse.
+    if (text.error().kind == Kind::System) {
+      return std::unexpected(HiveFailure{
+          code_of_errno(error), fmt::format("The registry file {} cannot be read ({}); its values are not used and it "
+                                            "is not written until it is mended",
+                                            file.string(), text.error().text)});
+    }
     // A file too large is refused as one that does not parse; one that is no file
     // at all (a named pipe, a directory) cannot be read in.
     const LONG code = text.error().kind == Kind::TooLarge ? ERROR_REGISTRY_CORRUPT : ERROR_REGISTRY_IO_FAILED;

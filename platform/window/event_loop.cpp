@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/signals/quit_signals.hpp"
 #include "platform/window/sdl_software_surface.hpp"
 #include "platform/window/x_errors.hpp"
 
@@ -222,6 +223,9 @@ std::expected<EventLoop, std::string> EventLoop::create() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A screen saver must not keep the system's own one from starting over it.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The quit signals are the host's (platform/signals), caught with a forced end
+  // behind them; SDL's handlers would only queue an event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(sdl_error("cannot open the X display"));
   auto video = std::make_shared<detail::Video>();
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -245,6 +249,8 @@ std::expected<void, std::string> EventLoop::run(ApplicationHandler& handler) {
   ActiveEventLoop& loop = *active_;
   handler.resumed(loop);
   while (!loop.exiting()) {
+    deliver_quit_signal(handler);
+    if (loop.exiting()) break;
     dispatch_pending_events(handler);
     if (loop.exiting()) break;
     deliver_redraws(handler);
@@ -253,6 +259,8 @@ std::expected<void, std::string> EventLoop::run(ApplicationHandler& handler) {
     if (loop.exiting()) break;
     if (!redraw_pending()) sleep();
   }
+  // The run has said why it ended, or had nothing to say.
+  signals::take_end_report();
   return {};
 }
 
@@ -267,6 +275,20 @@ std::shared_ptr<SdlWindow> find_window(std::vector<std::weak_ptr<SdlWindow>>& wi
 }
 
 }  // namespace
+
+void EventLoop::deliver_quit_signal(ApplicationHandler& handler) {
+  if (quit_delivered_) return;
+  const auto signal = signals::quit_signal();
+  if (!signal) return;
+  quit_delivered_ = true;
+  // Taken first, so that the forced end does not say it again; when the forced
+  // end has begun, it says it, and the process is ending anyway.
+  if (signals::take_end_report()) {
+    handler.quit_signal(*active_, signals::signal_name(*signal));
+  } else {
+    active_->exit();
+  }
+}
 
 void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
   ActiveEventLoop& loop = *active_;
@@ -290,7 +312,7 @@ void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
           send(by_id(event.window.windowID), CloseRequested{});
         }
         break;
-      case SDL_QUIT:  // a signal such as SIGTERM or SIGINT
+      case SDL_QUIT:  // not from a signal: SDL's handlers are off
         for (auto& weak : loop.windows_) send(weak.lock(), CloseRequested{});
         break;
       case SDL_SYSWMEVENT: {
@@ -370,8 +392,12 @@ void EventLoop::sleep() {
   for (const auto& weak : active_->windows_) {
     if (auto window = weak.lock()) display = x_display(window->handle_);
   }
+  // Once delivered, the signal no longer wakes the loop.
+  const int quit = quit_delivered_ ? -1 : signals::quit_descriptor();
   if (!display) {
-    SDL_WaitEventTimeout(nullptr, timeout_ms);
+    // SDL's wait cannot watch the quit descriptor: it waits in short steps.
+    constexpr int step_ms = 50;
+    SDL_WaitEventTimeout(nullptr, quit < 0 || (timeout_ms >= 0 && timeout_ms < step_ms) ? timeout_ms : step_ms);
     return;
   }
   // The loop waits in the X connection itself rather than in SDL_WaitEventTimeout:
@@ -382,8 +408,10 @@ void EventLoop::sleep() {
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
   if (XEventsQueued(display, QueuedAfterFlush) > 0) return;
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  poll(&connection, 1, timeout_ms);
+  // A quit signal makes its descriptor readable, for good: the next turn of the
+  // loop sees it.
+  std::array<pollfd, 2> watched{pollfd{ConnectionNumber(display), POLLIN, 0}, pollfd{quit, POLLIN, 0}};
+  poll(watched.data(), quit < 0 ? 1 : 2, timeout_ms);
 }
 
 }  // namespace quillmere_platform::window

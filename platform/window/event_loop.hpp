@@ -9,7 +9,11 @@
 // handler makes windows, looks at the monitors, says until when the loop may
 // sleep, and ends the loop. Between events the loop sleeps in the X
 // connection (no timer thread, no polling) until an event arrives, a redraw was
-// requested, or the instant it was told to wait for has come.
+// requested, or the instant it was told to wait for has come. A quit signal
+// (platform/signals: SIGTERM, SIGINT, SIGHUP, once the host has caught them)
+// wakes it too, and the handler's `quit_signal` is called at the next turn;
+// once the loop has ended, for whatever reason, it has taken the report of the
+// end, so that a forced end after it says nothing more.
 //
 // Owns: the SDL video subsystem, shared with every window it makes (SDL ends
 // when the loop and the last window are gone). Threads: the main thread only;
@@ -24,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window/held_keys.hpp"
@@ -111,6 +116,9 @@ class ApplicationHandler {
   virtual void resumed(ActiveEventLoop& loop) = 0;
   virtual void window_event(ActiveEventLoop& loop, WindowId window, const WindowEvent& event) = 0;
   virtual void about_to_wait(ActiveEventLoop& loop) = 0;
+  // A quit signal came (`name` is such as "SIGTERM"); called once. Ends the loop
+  // unless overridden.
+  virtual void quit_signal(ActiveEventLoop& loop, std::string_view /*name*/) { loop.exit(); }
 };
 
 class EventLoop {
@@ -127,6 +135,7 @@ class EventLoop {
 
  private:
   explicit EventLoop(std::unique_ptr<ActiveEventLoop> active) : active_(std::move(active)) {}
+  void deliver_quit_signal(ApplicationHandler& handler);
   void dispatch_pending_events(ApplicationHandler& handler);
   void deliver_redraws(ApplicationHandler& handler);
   bool redraw_pending() const;
@@ -134,6 +143,7 @@ class EventLoop {
 
   std::unique_ptr<ActiveEventLoop> active_;
   bool has_run_ = false;
+  bool quit_delivered_ = false;
 };
 
 }  // namespace quillmere_platform::window

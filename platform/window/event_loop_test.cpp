@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/signals/quit_signals.hpp"
 #include "testing/x_server_test.hpp"
 
 namespace quillmere_platform::window {
 namespace {
+
+namespace signals = quillmere_platform::signals;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -112,6 +123,74 @@ TEST_F(EventLoopRun, CallsResumedThenRedrawsThenAboutToWaitAndEndsWhenAsked) {
   EXPECT_TRUE((*surface)->present().has_value());
   EXPECT_FALSE((*surface)->resize(0, 10).has_value());
   EXPECT_FALSE((*surface)->resize(0x80000000u, 10).has_value());
+}
+
+// Sleeps in the loop with nothing to do until a quit signal comes, which a
+// thread of the test sends itself once the loop sleeps.
+struct Sleeper final : ApplicationHandler {
+  std::shared_ptr<SdlWindow> window;
+  std::optional<std::thread> sender;
+  std::string signal;
+
+  ~Sleeper() override {
+    if (sender) sender->join();
+  }
+  void resumed(ActiveEventLoop& loop) override {
+    WindowAttributes attributes;
+    attributes.title = "Sleeper";
+    attributes.visible = false;
+    window = loop.create_window(attributes).value();
+  }
+  void window_event(ActiveEventLoop&, WindowId, const WindowEvent&) override {}
+  void about_to_wait(ActiveEventLoop& loop) override {
+    loop.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    if (!sender) {
+      sender.emplace([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // To this thread: the handler runs here, and the loop's sleep is not
+        // interrupted; only the quit descriptor wakes it.
+        ::raise(SIGTERM);
+      });
+    }
+  }
+  void quit_signal(ActiveEventLoop& loop, std::string_view name) override {
+    signal = name;
+    loop.exit();
+  }
+};
+
+// The death test's own X server, ended before its process ends: it would hold
+// the death test's pipe open.
+pid_t death_test_server = 0;
+
+// In a process of its own, started afresh: the signals' handling is the whole
+// process's, and an earlier loop of the process took the report of its end. A
+// loop that slept on would meet the forced end's code instead.
+TEST(EventLoopSignals, AQuitSignalWakesTheLoopAndReachesTheHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto server = quillmere_testing::Xvfb::start(320, 240);
+        if (!server) std::_Exit(2);
+        death_test_server = server->pid();
+        ::setenv("DISPLAY", server->display().c_str(), 1);
+        int code = 0;
+        const auto forced_end = [](int) { ::kill(death_test_server, SIGKILL); };
+        if (!signals::catch_quit_signals({.report = forced_end, .exit_code = 9, .grace = std::chrono::seconds(5)})) {
+          code = 3;
+        }
+        auto loop = EventLoop::create();
+        if (code == 0 && !loop) code = 4;
+        if (code == 0) {
+          Sleeper sleeper;
+          if (!loop->run(sleeper)) code = 5;
+          // The loop took the report of the end: the forced end would say nothing.
+          if (code == 0 && (sleeper.signal != "SIGTERM" || signals::take_end_report())) code = 6;
+        }
+        server->end_with(SIGKILL);
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

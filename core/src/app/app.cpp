@@ -106,7 +106,7 @@ void App::resumed(window::ActiveEventLoop& loop) {
 
 void App::window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) {
   if (const auto* resized = std::get_if<window::Resized>(&event)) {
-    if (view) view::resize_view(*view, resized->width, resized->height);
+    if (view && !view::resize_view(*view, resized->width, resized->height)) loop.exit();
   } else if (std::holds_alternative<window::CloseRequested>(event) ||
              std::holds_alternative<window::Destroyed>(event)) {
     exit_for(loop, "Window closed");
@@ -128,6 +128,8 @@ void App::window_event(window::ActiveEventLoop& loop, window::WindowId, const wi
     }
   }
 }
+
+void App::quit_signal(window::ActiveEventLoop& loop, std::string_view name) { exit_for(loop, name); }
 
 void App::about_to_wait(window::ActiveEventLoop& loop) {
   if (!view) return;

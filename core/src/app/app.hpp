@@ -3,8 +3,8 @@
 // The App: the handler the event loop drives for a clock run. It holds the face,
 // the settings and the run's flags; when the loop starts it makes the clock
 // window (hidden until the first frame) and the View; it turns window events
-// into resizes, redraws and the screen saver's exit rules; and before the loop
-// sleeps it says until when.
+// into resizes, redraws and the screen saver's exit rules; a quit signal ends the
+// run too; and before the loop sleeps it says until when.
 //
 // Owns the window, the View and the settings. Main thread only (the event
 // loop's callbacks); it shares nothing with other threads. The host makes it
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/src/settings/settings.hpp"
@@ -62,6 +63,8 @@ struct App final : quillmere_platform::window::ApplicationHandler {
   void window_event(quillmere_platform::window::ActiveEventLoop& loop, quillmere_platform::window::WindowId id,
                     const quillmere_platform::window::WindowEvent& event) override;
   void about_to_wait(quillmere_platform::window::ActiveEventLoop& loop) override;
+  // Ends the run, its "Exiting:" line naming the signal.
+  void quit_signal(quillmere_platform::window::ActiveEventLoop& loop, std::string_view name) override;
 };
 
 // The App for the face's SVG bytes held in memory (the built-in face).

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -26,22 +27,23 @@ class FileOutput final : public LogOutput {
     // that the lines keep their order and the failure is told only once; the
     // line that failed goes to standard error whole, though the file may hold
     // its beginning.
-    if (!failed_) {
+    if (!failed_.load()) {
       const auto written = quillmere_platform::file::write_whole(fd_, text);
       if (written) return;
-      failed_ = true;
+      failed_.store(true);
       standard_error_->write(fmt::format("Cannot write log file {}: {}; the log continues on standard error\n", path_,
                                          std::strerror(written.error())));
     }
     standard_error_->write(text);
   }
   bool is_terminal() const override { return false; }
+  int descriptor() const override { return failed_.load() ? standard_error_->descriptor() : fd_; }
 
  private:
   int fd_;
   std::string path_;
   std::unique_ptr<LogOutput> standard_error_;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};  // read by descriptor() in a signal handler
 };
 
 }  // namespace

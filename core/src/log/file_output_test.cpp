@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -32,6 +33,43 @@ class LogFile : public ::testing::Test {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // Runs `body` in a child process whose standard error is a pipe, and gives
+  // what the child wrote there once it has ended; the child must end with code 0
+  // (`body` ends it with _exit, another code saying which step failed).
+  static std::string standard_error_of_child(const std::function<void()>& body) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_ends[0]);
+      if (::dup2(pipe_ends[1], STDERR_FILENO) < 0) ::_exit(2);
+      body();
+      ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string written;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, got);
+    ::close(pipe_ends[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return written;
+  }
+
+  // In a child: files may grow to `bytes`, and a write past it fails (its signal
+  // ignored, as the program does).
+  static void limit_file_size(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(3);
   }
 
   fs::path folder_;
@@ -74,35 +112,62 @@ TEST_F(LogFile, AWriteThatFailsIsToldOnceAndTheLinesGoOnOnStandardError) {
   const std::string third = "third line\n";
   const rlim_t limit = first.size() + 10;
 
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    if (::dup2(pipe_ends[1], STDERR_FILENO) < 0) ::_exit(2);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit size{};
-    ::getrlimit(RLIMIT_FSIZE, &size);
-    size.rlim_cur = limit;
-    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(3);
+  const std::string written = standard_error_of_child([&] {
+    limit_file_size(limit);
     auto output = log::file_output(path.string());
     if (!output) ::_exit(4);
     for (const std::string& line : {first, second, third}) (*output)->write(line);
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  std::string written;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, got);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  });
 
   EXPECT_EQ(written, "Cannot write log file " + path.string() +
                          ": File too large; the log continues on standard error\n" + second + third);
   EXPECT_EQ(contents(path), first + second.substr(0, 10)) << "the file keeps what it took";
+}
+
+// A line written from a signal handler goes to the log file in use, as the
+// logger writes it, where the filter passes it; after a failed write, to
+// standard error as the other lines. Each case in a child process of its own,
+// which installs the file as its logger's output.
+TEST_F(LogFile, ALineFromASignalHandlerGoesWhereTheLinesGo) {
+  struct Case {
+    std::string what;
+    std::string filter;
+    bool fail_first;  // the file stops taking lines before the signal
+    bool in_file;
+    bool on_standard_error;
+  };
+  const Case cases[] = {
+      {"passed by the filter", "info", false, true, false},
+      {"held back by the filter", "warn", false, false, false},
+      {"after a write that failed", "info", true, false, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = folder_ / ("signal" + std::to_string(index++) + ".log");
+    const std::string written = standard_error_of_child([&] {
+      auto output = log::file_output(path.string());
+      if (!output) ::_exit(4);
+      if (c.fail_first) {
+        limit_file_size(1);
+      }
+      log::install(log::LoggerConfig{log::LogFilter::parse(c.filter), log::LogStyle::Never, std::move(*output)});
+      if (c.fail_first) log::error("quillmere_core::app", "too long for the file");
+      std::signal(SIGUSR1, [](int) {
+        log::write_from_signal_handler(log::Level::Info, "quillmere_core::app", "Exiting: SIGUSR1");
+      });
+      ::raise(SIGUSR1);
+    });
+    const std::string line = "Z INFO  quillmere_core::app] Exiting: SIGUSR1\n";
+    const std::string file = contents(path);
+    EXPECT_EQ(file.find(line) != std::string::npos, c.in_file) << file;
+    EXPECT_EQ(written.find(line) != std::string::npos, c.on_standard_error) << written;
+    if (c.in_file) {
+      // One whole line with its time: "[2026-12-14T15:48:01.123" and the rest.
+      EXPECT_EQ(file.size(), 24 + line.size()) << file;
+      EXPECT_EQ(file[0], '[');
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // itself from the environment on first use.
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,10 +27,30 @@ bool enabled(Level level, std::string_view target);
 // Writes one line with an already formatted message; the level functions use it.
 void write(Level level, std::string_view target, std::string_view message);
 
+// For a signal handler: the line `write` would write, where the filter passes
+// it, written straight to the output's descriptor with write(2): formatted
+// without allocating, without the logger's lock, so async-signal-safe once the
+// host has installed its configuration (the handler must not run while it is
+// installed). A line is at most 512 bytes; a longer message is cut. A
+// LogCapture does not see it, and an output without a descriptor (a test's) does
+// not get it.
+void write_from_signal_handler(Level level, std::string_view target, std::string_view message);
+
+// The line written in place of one that could not be built for lack of memory.
+inline constexpr std::string_view line_lost_text = "A log line was lost: out of memory";
+
+// Logging never throws for lack of memory, so that a handler of that very
+// failure can log it: a line that cannot be built is replaced by
+// line_lost_text, and dropped when even that cannot be written.
 template <class... A>
 void log_at(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
-  if (enabled(level, target)) {
+  if (!enabled(level, target)) return;
+  try {
     write(level, target, fmt::format(f, std::forward<A>(a)...));
+  } catch (const std::bad_alloc&) {
+    try {
+      write(level, target, line_lost_text);
+    } catch (const std::bad_alloc&) {}
   }
 }
 

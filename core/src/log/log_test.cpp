@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -57,6 +59,44 @@ TEST(LogLine, ColoursOnlyTheLevel) {
   const auto time = at(2026, 12, 14, 15, 48, 1, 123);
   EXPECT_EQ(log::format_line(time, Level::Warn, "t", "m", true),
             "[2026-12-14T15:48:01.123Z \x1b[33mWARN\x1b[0m  t] m\n");
+}
+
+// The line a signal handler writes is the line the logger writes.
+TEST(LogLine, IsTheSameWrittenIntoABuffer) {
+  struct Case {
+    Level level;
+    std::string target;
+    std::string message;
+    bool colour;
+  };
+  const Case cases[] = {
+      {Level::Info, "quillmere_core::app", "Exiting: SIGTERM", false},
+      {Level::Error, "quillmere_platform::window", "", true},
+      {Level::Trace, "t", "one\ntwo\n", false},
+      {Level::Warn, "", "m", true},
+  };
+  const auto times = {at(2026, 12, 14, 15, 48, 1, 123), at(1970, 1, 1, 0, 0, 0, 0), at(2099, 2, 28, 23, 59, 59, 999)};
+  for (const auto time : times) {
+    for (const auto& c : cases) {
+      std::array<char, 512> buffer;
+      const std::size_t size = log::format_line_to(buffer, time, c.level, c.target, c.message, c.colour);
+      EXPECT_EQ(std::string(buffer.data(), size), log::format_line(time, c.level, c.target, c.message, c.colour));
+    }
+  }
+}
+
+TEST(LogLine, WrittenIntoABufferIsCutToItAndEndsItsLine) {
+  const auto time = at(2026, 12, 14, 15, 48, 1, 123);
+  const std::string message(600, 'x');
+  const std::string whole = log::format_line(time, Level::Info, "quillmere_core::app", message, false);
+  std::array<char, 512> buffer;
+  const std::size_t size = log::format_line_to(buffer, time, Level::Info, "quillmere_core::app", message, false);
+  ASSERT_EQ(size, buffer.size());
+  EXPECT_EQ(std::string(buffer.data(), size), whole.substr(0, 511) + "\n");
+  std::array<char, 1> one;
+  EXPECT_EQ(log::format_line_to(one, time, Level::Info, "t", "m", false), 1u);
+  EXPECT_EQ(one[0], '\n');
+  EXPECT_EQ(log::format_line_to(std::span<char>(), time, Level::Info, "t", "m", false), 0u);
 }
 
 TEST(LogFilter, LongestMatchingPrefixDecides) {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -47,6 +49,7 @@ class StderrOutput final : public LogOutput {
     std::fflush(stderr);
   }
   bool is_terminal() const override { return ::isatty(STDERR_FILENO) == 1; }
+  int descriptor() const override { return STDERR_FILENO; }
 };
 
 std::string_view level_colour(Level level) {
@@ -140,31 +143,90 @@ LoggerConfig config_from_environment() {
   return config;
 }
 
-std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
-                        std::string_view message, bool colour) {
+namespace {
+
+// Appends to a buffer of fixed size, dropping what does not fit; no allocation.
+class FixedText {
+ public:
+  explicit FixedText(std::span<char> buffer) : buffer_(buffer) {}
+  void add(char c) {
+    if (size_ < buffer_.size()) buffer_[size_++] = c;
+  }
+  void add(std::string_view text) {
+    for (const char c : text) add(c);
+  }
+  // `value` in decimal with at least `digits` digits.
+  void add_number(long long value, int digits) {
+    char reversed[24];
+    int count = 0;
+    const bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+    do {
+      reversed[count++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0 && count < 20);
+    while (count < digits && count < 20) reversed[count++] = '0';
+    if (negative) add('-');
+    while (count > 0) add(reversed[--count]);
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::span<char> buffer_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::size_t format_line_to(std::span<char> buffer, std::chrono::system_clock::time_point time, Level level,
+                           std::string_view target, std::string_view message, bool colour) {
   using namespace std::chrono;
+  if (buffer.empty()) return 0;
+  // Room is kept for the line break, which ends even a line that was cut.
+  FixedText line(buffer.first(buffer.size() - 1));
   const auto ms = floor<milliseconds>(time);
   const auto day = floor<days>(ms);
   const year_month_day date{day};
   const hh_mm_ss clock{ms - day};
-
-  std::string line;
-  line.reserve(40 + target.size() + message.size());
-  fmt::format_to(std::back_inserter(line), "[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ",
-                 static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                 clock.hours().count(), clock.minutes().count(), clock.seconds().count(), clock.subseconds().count());
+  line.add('[');
+  line.add_number(static_cast<int>(date.year()), 4);
+  line.add('-');
+  line.add_number(static_cast<unsigned>(date.month()), 2);
+  line.add('-');
+  line.add_number(static_cast<unsigned>(date.day()), 2);
+  line.add('T');
+  line.add_number(clock.hours().count(), 2);
+  line.add(':');
+  line.add_number(clock.minutes().count(), 2);
+  line.add(':');
+  line.add_number(clock.seconds().count(), 2);
+  line.add('.');
+  line.add_number(clock.subseconds().count(), 3);
+  line.add("Z ");
   const std::string_view name = level_name(level);
-  if (colour) line += level_colour(level);
-  line += name;
-  if (colour) line += "\x1b[0m";
-  line.append(5 - name.size() + 1, ' ');
-  line += target;
-  line += "] ";
+  if (colour) line.add(level_colour(level));
+  line.add(name);
+  if (colour) line.add("\x1b[0m");
+  for (std::size_t i = name.size(); i < 5 + 1; ++i) line.add(' ');
+  line.add(target);
+  line.add("] ");
   for (const char c : message) {
-    line += c;
-    if (c == '\n') line += "    ";
+    line.add(c);
+    if (c == '\n') line.add("    ");
   }
-  line += '\n';
+  const std::size_t size = line.size();
+  buffer[size] = '\n';
+  return size + 1;
+}
+
+std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
+                        std::string_view message, bool colour) {
+  // Room for the whole line, so that nothing is cut: the time, the level with
+  // its colour and the separators take fewer than 64 bytes, and every line
+  // break of the message gains an indent.
+  const auto breaks = static_cast<std::size_t>(std::count(message.begin(), message.end(), '\n'));
+  std::string line(64 + target.size() + message.size() + 4 * breaks, '\0');
+  line.resize(format_line_to(line, time, level, target, message, colour));
   return line;
 }
 
@@ -212,6 +274,9 @@ struct Logger {
   }
 };
 
+// The logger once it has been made, for a signal handler, which must not make it.
+std::atomic<Logger*> made_logger{nullptr};
+
 Logger& logger() {
   // Never destroyed: threads that are never joined may still log while the
   // process ends, after the static objects have been destroyed.
@@ -220,6 +285,7 @@ Logger& logger() {
   std::call_once(once, [] {
     std::lock_guard guard(instance.lock);
     instance.apply(config_from_environment());
+    made_logger.store(&instance);
   });
   return instance;
 }
@@ -247,6 +313,25 @@ void write(Level level, std::string_view target, std::string_view message) {
   CaptureRegistry::record(level, target, message);
   if (l.filter.allows(level, target)) {
     l.output->write(format_line(now, level, target, message, l.colour));
+  }
+}
+
+void write_from_signal_handler(Level level, std::string_view target, std::string_view message) {
+  static_assert(std::atomic<Logger*>::is_always_lock_free);
+  const Logger* l = made_logger.load();
+  if (l == nullptr || !l->filter.allows(level, target)) return;
+  const int fd = l->output->descriptor();
+  if (fd < 0) return;
+  // The time from clock_gettime, which a signal handler may call.
+  std::array<char, 512> buffer;
+  std::size_t size = format_line_to(buffer, std::chrono::system_clock::now(), level, target, message, l->colour);
+  const char* rest = buffer.data();
+  while (size > 0) {
+    const ssize_t written = ::write(fd, rest, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    rest += written;
+    size -= static_cast<std::size_t>(written);
   }
 }
 

@@ -7,9 +7,11 @@
 // reopening a log file.
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,11 @@ class LogOutput {
   virtual void write(std::string_view text) = 0;
   // Whether the output is a terminal, for the automatic colour style.
   virtual bool is_terminal() const = 0;
+  // The descriptor the next line goes to, for a line written from a signal
+  // handler (write_from_signal_handler, log.hpp); read there without a lock, so
+  // an output that has one keeps it in a form that may be read so. -1: none
+  // (such a line is then not written).
+  virtual int descriptor() const { return -1; }
 };
 
 // Standard error; every line is written and flushed at once, and one that cannot
@@ -93,5 +100,12 @@ void install(LoggerConfig config);
 // spaces. With colour the level name is wrapped in an ANSI colour.
 std::string format_line(std::chrono::system_clock::time_point time, Level level, std::string_view target,
                         std::string_view message, bool colour);
+
+// The same line written into `buffer` without allocating, as a signal handler
+// may (format_line is made by it, in a buffer the whole line fits). A line longer than the
+// buffer is cut short of it and still ends with its line break. The length
+// written; 0 for a buffer too small for the line break alone.
+std::size_t format_line_to(std::span<char> buffer, std::chrono::system_clock::time_point time, Level level,
+                           std::string_view target, std::string_view message, bool colour);
 
 }  // namespace quillmere_core::log

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -32,13 +33,7 @@ std::expected<float, std::string> read_plain_number(xml::Node element, std::stri
   return std::unexpected(fmt::format("bounds {} needs {} as a plain number", text::quote_text(id), name));
 }
 
-}  // namespace
-
-std::expected<xml::Document, std::string> parse_bounds_document(std::string_view svg_text) {
-  return xml::parse_svg_document(svg_text);
-}
-
-std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_text, std::string_view id) {
+std::expected<BoundsRect, std::string> read_rect(std::string_view svg_text, std::string_view id) {
   auto parsed = parse_bounds_document(svg_text);
   if (!parsed) return std::unexpected(parsed.error());
   const xml::Document& doc = *parsed;
@@ -76,6 +71,20 @@ std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_tex
   return rect;
 }
 
+}  // namespace
+
+std::expected<xml::Document, std::string> parse_bounds_document(std::string_view svg_text) {
+  return xml::parse_svg_document(svg_text);
+}
+
+std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_text, std::string_view id) {
+  try {
+    return read_rect(svg_text, id);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(bounds_out_of_memory_text));
+  }
+}
+
 std::vector<xml::ByteRange> collect_root_size_attributes(xml::Node root, std::string_view svg_text) {
   std::vector<xml::ByteRange> ranges;
   for (const xml::Attribute& a : root.attributes()) {
@@ -88,7 +97,9 @@ std::vector<xml::ByteRange> collect_root_size_attributes(xml::Node root, std::st
   return ranges;
 }
 
-std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, const BoundsRect& rect) {
+namespace {
+
+std::expected<std::string, std::string> rewrite_root(std::string_view svg_text, const BoundsRect& rect) {
   auto parsed = parse_bounds_document(svg_text);
   if (!parsed) return std::unexpected(parsed.error());
   const auto root = parsed->root_element();
@@ -117,6 +128,16 @@ std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, 
   }
   out.append(svg_text.substr(pos));
   return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, const BoundsRect& rect) {
+  try {
+    return rewrite_root(svg_text, rect);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(bounds_out_of_memory_text));
+  }
 }
 
 }  // namespace quillmere_core::svg

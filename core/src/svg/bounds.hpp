@@ -2,7 +2,8 @@
 // Cropping a face to one of its rectangles. `read_bounds_rect` reads the <rect>
 // a face names as its bounds; `apply_bounds` rewrites the root so that this
 // rectangle is the whole drawing (viewBox, width, height), splicing the text so
-// that every other byte stays as it was.
+// that every other byte stays as it was. Memory that runs out in either is the
+// error bounds_out_of_memory_text, never an exception.
 
 #include <expected>
 #include <string>
@@ -20,6 +21,8 @@ struct BoundsRect {
   float height = 0;
   friend bool operator==(const BoundsRect&, const BoundsRect&) = default;
 };
+
+inline constexpr std::string_view bounds_out_of_memory_text = "Out of memory while applying the face's bounds";
 
 std::expected<BoundsRect, std::string> read_bounds_rect(std::string_view svg_text, std::string_view id);
 std::expected<std::string, std::string> apply_bounds(std::string_view svg_text, const BoundsRect& rect);

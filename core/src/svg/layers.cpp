@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -217,13 +218,17 @@ LayerTexts build_layer_texts(std::string_view svg_text, const std::vector<xml::B
   return layers;
 }
 
-std::expected<LayerTexts, CutError> split_into_layers_within(std::string_view svg_text,
-                                                             const std::vector<std::string>& remove_ids,
-                                                             const std::vector<std::string>& remove_prefixes,
-                                                             const std::vector<CutPoint>& cut_points,
-                                                             std::uint64_t text_limit) {
+namespace {
+
+std::expected<LayerTexts, CutError> cut_text(std::string_view svg_text, const std::vector<std::string>& remove_ids,
+                                             const std::vector<std::string>& remove_prefixes,
+                                             const std::vector<CutPoint>& cut_points, std::uint64_t text_limit) {
   auto parsed = xml::parse_svg_document(svg_text);
-  if (!parsed) return std::unexpected(CutError{CutFailure::Unparsable, parsed.error()});
+  if (!parsed) {
+    const CutFailure failure =
+        xml::is_out_of_memory_error(parsed.error()) ? CutFailure::OutOfMemory : CutFailure::Unparsable;
+    return std::unexpected(CutError{failure, std::move(parsed.error())});
+  }
   const xml::Document& doc = *parsed;
   const auto removed = collect_element_ranges(doc, remove_ids, remove_prefixes);
   const auto drawables = collect_drawable_ranges(doc, removed);
@@ -245,6 +250,20 @@ std::expected<LayerTexts, CutError> split_into_layers_within(std::string_view sv
     return std::unexpected(CutError{CutFailure::TooLarge, layer_text_refusal(bytes, text_limit)});
   }
   return build_layer_texts(svg_text, removed, drawables, windows);
+}
+
+}  // namespace
+
+std::expected<LayerTexts, CutError> split_into_layers_within(std::string_view svg_text,
+                                                             const std::vector<std::string>& remove_ids,
+                                                             const std::vector<std::string>& remove_prefixes,
+                                                             const std::vector<CutPoint>& cut_points,
+                                                             std::uint64_t text_limit) {
+  try {
+    return cut_text(svg_text, remove_ids, remove_prefixes, cut_points, text_limit);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CutError{CutFailure::OutOfMemory, std::string(cut_out_of_memory_text)});
+  }
 }
 
 std::expected<LayerTexts, std::string> split_into_layers(std::string_view svg_text,

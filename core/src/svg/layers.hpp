@@ -32,13 +32,17 @@ std::expected<LayerTexts, std::string> split_into_layers(std::string_view svg_te
                                                          const std::vector<std::string>& remove_prefixes,
                                                          const std::vector<CutPoint>& cut_points);
 
-// Why a cut gave no layers: the text does not parse, or its layer texts together
-// would take more than the limit (layer_text_budget.hpp).
-enum class CutFailure { Unparsable, TooLarge };
+// Why a cut gave no layers: the text does not parse, its layer texts together
+// would take more than the limit (layer_text_budget.hpp), or memory ran out
+// (the reader's "Failed to parse SVG: out of memory at ...", or
+// cut_out_of_memory_text). Running out of memory is never an exception here.
+enum class CutFailure { Unparsable, TooLarge, OutOfMemory };
 struct CutError {
   CutFailure failure;
   std::string message;
 };
+
+inline constexpr std::string_view cut_out_of_memory_text = "Out of memory while cutting the face into layers";
 
 // split_into_layers with the bytes of the layer texts reckoned before any is made,
 // refusing the cut when they would exceed `text_limit`.

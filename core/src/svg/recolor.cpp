@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -232,8 +233,10 @@ std::vector<ColorSpan> collect_paint_edits(xml::Node element, const std::vector<
   return spans;
 }
 
-std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
-                                                    const std::vector<RecolorTarget>& targets) {
+namespace {
+
+std::expected<std::string, std::string> recolor_text(std::string_view svg_text,
+                                                     const std::vector<RecolorTarget>& targets) {
   const std::vector<PreparedRecolorTarget> prepared = prepare_recolor_targets(targets);
   if (prepared.empty()) return std::string(svg_text);
   auto parsed = xml::parse_svg_document(svg_text);
@@ -306,6 +309,17 @@ std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
   }
   out.append(svg_text.substr(pos));
   return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
+                                                    const std::vector<RecolorTarget>& targets) {
+  try {
+    return recolor_text(svg_text, targets);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(recolor_out_of_memory_text));
+  }
 }
 
 }  // namespace quillmere_core::svg

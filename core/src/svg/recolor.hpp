@@ -37,8 +37,11 @@ struct ColorSpan {
   friend bool operator==(const ColorSpan&, const ColorSpan&) = default;
 };
 
+inline constexpr std::string_view recolor_out_of_memory_text = "Out of memory while recolouring the face";
+
 // Logs warnings under "quillmere_core::svg::recolor" for ids and gradients it
-// cannot find; fails only when the text does not parse.
+// cannot find; fails only when the text does not parse, or with
+// recolor_out_of_memory_text when memory runs out (never an exception).
 std::expected<std::string, std::string> recolor_svg(std::string_view svg_text,
                                                     const std::vector<RecolorTarget>& targets);
 

@@ -1,5 +1,7 @@
 #include "core/src/view/svg_renderer_creation.hpp"
 
+#include <new>
+
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 
 namespace quillmere_core::view {
@@ -35,7 +37,12 @@ std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_pe
     std::string svg_text, const quillmere_platform::window::SharedWindow& window, settings::Settings settings) {
   auto pending = renderer::svg::create_svg_renderer(svg_text, settings, window);
   if (!pending) return std::unexpected(std::move(pending.error()));
-  return std::make_unique<PendingSvgFace>(std::move(*pending));
+  try {
+    return std::make_unique<PendingSvgFace>(std::move(*pending));
+  } catch (const std::bad_alloc&) {
+    // The pending renderer is dropped here, its preview job cancelled.
+    return std::unexpected(timing::RendererError::failed(std::string(renderer::svg::creation_out_of_memory_text)));
+  }
 }
 
 }  // namespace quillmere_core::view

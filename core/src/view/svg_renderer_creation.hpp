@@ -1,7 +1,9 @@
 #pragma once
 
 // Makes the GPU renderer of an SVG face, pending until its first preparation
-// has arrived. Main thread only; blocks until creation has finished.
+// has arrived. Main thread only; blocks until creation has finished. Memory
+// that runs out is the error (Failed) of the step it ran out in, or
+// "Out of memory while creating the renderer".
 
 #include <expected>
 #include <memory>

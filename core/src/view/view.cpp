@@ -1,10 +1,12 @@
 #include "core/src/view/view.hpp"
 
 #include <cmath>
+#include <new>
 
 #include "core/src/face_file/face_file.hpp"
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/message/message_renderer.hpp"
+#include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/view/next_tick.hpp"
 #include "core/src/view/svg_renderer_creation.hpp"
 
@@ -28,7 +30,9 @@ View new_view(const settings::Settings& settings, std::uint64_t period_ms, ViewC
   return view;
 }
 
-std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_renderer_blocking(
+namespace {
+
+std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_pending(
     const Face& face, const quillmere_platform::window::SharedWindow& window, const settings::Settings& settings) {
   settings::Settings settings_copy = settings;
   switch (face.kind) {
@@ -49,6 +53,34 @@ std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_re
     bytes = std::get<SvgTextSource>(face.source).bytes;
   }
   return create_pending_svg_renderer(std::move(bytes), window, std::move(settings_copy));
+}
+
+// The frame's work; a failure of the first preparation is logged here.
+std::expected<void, std::string> collect_and_tick(View& view) {
+  if (view.pending) {
+    auto poll = view.pending->poll_preview();
+    if (std::holds_alternative<PreviewNotReady>(poll)) return {};
+    view.pending.reset();
+    if (auto* failed = std::get_if<PreviewFailed>(&poll)) {
+      log::error(target, "Renderer preparation failed: {}", failed->message);
+      return std::unexpected(std::move(failed->message));
+    }
+    view.renderer.reset();
+    view.renderer = std::move(std::get<PreviewReady>(poll).renderer);
+  }
+  tick_view(view);
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_renderer_blocking(
+    const Face& face, const quillmere_platform::window::SharedWindow& window, const settings::Settings& settings) {
+  try {
+    return create_pending(face, window, settings);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(timing::RendererError::failed(std::string(renderer::svg::creation_out_of_memory_text)));
+  }
 }
 
 std::expected<View, timing::RendererError> create_view(const Face& face,
@@ -72,19 +104,14 @@ std::expected<View, timing::RendererError> create_view(const Face& face,
 }
 
 std::expected<void, std::string> render_view(View& view) {
-  if (view.pending) {
-    auto poll = view.pending->poll_preview();
-    if (std::holds_alternative<PreviewNotReady>(poll)) return {};
-    view.pending.reset();
-    if (auto* failed = std::get_if<PreviewFailed>(&poll)) {
-      log::error(target, "Renderer preparation failed: {}", failed->message);
-      return std::unexpected(std::move(failed->message));
-    }
-    view.renderer.reset();
-    view.renderer = std::move(std::get<PreviewReady>(poll).renderer);
+  try {
+    return collect_and_tick(view);
+  } catch (const std::bad_alloc&) {
+    // The renderer may be left half way through its frame: the run ends rather
+    // than draw from it again.
+    log::error(target, "{}", frame_out_of_memory_text);
+    return std::unexpected(std::string(frame_out_of_memory_text));
   }
-  tick_view(view);
-  return {};
 }
 
 void tick_view(View& view) {
@@ -125,11 +152,17 @@ std::optional<Instant> next_view_wakeup(View& view) {
   return std::min(next_frame, *wakeup);
 }
 
-void resize_view(View& view, std::uint32_t width, std::uint32_t height) {
-  if (view.renderer) {
-    view.renderer->resize(width, height);
-  } else if (view.pending) {
-    view.pending->resize_pending(width, height);
+std::expected<void, std::string> resize_view(View& view, std::uint32_t width, std::uint32_t height) {
+  try {
+    if (view.renderer) {
+      view.renderer->resize(width, height);
+    } else if (view.pending) {
+      view.pending->resize_pending(width, height);
+    }
+    return {};
+  } catch (const std::bad_alloc&) {
+    log::error(target, "{}", resize_out_of_memory_text);
+    return std::unexpected(std::string(resize_out_of_memory_text));
   }
 }
 

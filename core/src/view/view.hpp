@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/src/night/night_settings.hpp"
 #include "core/src/settings/settings.hpp"
@@ -58,8 +59,15 @@ struct View {
 // A View with neither renderer yet: the night settings read, every instant now.
 View new_view(const settings::Settings& settings, std::uint64_t period_ms, ViewClocks clocks = {});
 
+// The errors of memory that runs out on the View's paths, where the renderer's
+// own steps do not say so: a frame, a resize.
+inline constexpr std::string_view frame_out_of_memory_text = "Out of memory while drawing the clock";
+inline constexpr std::string_view resize_out_of_memory_text = "Out of memory while following a resize of the window";
+
 // The pending GPU renderer of the face, made on the calling thread. Errors: an
-// SWF or Lottie face, an unreadable face file (Failed), and the renderer's own.
+// SWF or Lottie face, an unreadable face file (Failed), the renderer's own, and
+// memory that runs out (Failed, "Out of memory while creating the renderer"
+// where no step says so), never an exception for it.
 std::expected<std::unique_ptr<PendingRenderer>, timing::RendererError> create_renderer_blocking(
     const Face& face, const quillmere_platform::window::SharedWindow& window, const settings::Settings& settings);
 
@@ -70,7 +78,10 @@ std::expected<View, timing::RendererError> create_view(const Face& face,
                                                        const settings::Settings& settings, std::uint64_t period_ms);
 
 // One redraw: collects the first preparation while pending, then ticks. Error:
-// the first preparation failed (logged here).
+// the first preparation failed, or memory ran out while the frame was made
+// (frame_out_of_memory_text); either is logged here, and the run ends with it.
+// A frame that runs out of memory is not skipped: the renderer may be left half
+// way through updating its objects, so it is not drawn from again.
 std::expected<void, std::string> render_view(View& view);
 
 // Draws a frame when one is due, the renderer asks for one, or the brightness
@@ -80,7 +91,9 @@ void tick_view(View& view);
 // The earliest instant the View needs a frame for its own reasons, or none.
 std::optional<Instant> next_view_wakeup(View& view);
 
-// A new inner size for the installed renderer, or for the pending one.
-void resize_view(View& view, std::uint32_t width, std::uint32_t height);
+// A new inner size for the installed renderer, or for the pending one. Error:
+// memory ran out while the renderer followed it (resize_out_of_memory_text,
+// logged here); the run ends with it, as after a frame that ran out.
+std::expected<void, std::string> resize_view(View& view, std::uint32_t width, std::uint32_t height);
 
 }  // namespace quillmere_core::view

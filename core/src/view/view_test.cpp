@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "core/src/log/log.hpp"
 #include "core/src/log/testing/log_line.hpp"
 #include "core/src/view/next_tick.hpp"
@@ -40,10 +42,17 @@ struct FakeRenderer final : timing::ClockRenderer {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
     std::optional<Instant> wakeup;
     float brightness = -1;
+    bool out_of_memory = false;  // frames and resizes throw std::bad_alloc
   };
   explicit FakeRenderer(std::shared_ptr<Record> record) : record(std::move(record)) {}
-  void render(const timing::ClockTime& time) override { record->frames.push_back({time, record->brightness}); }
-  void resize(std::uint32_t w, std::uint32_t h) override { record->resizes.emplace_back(w, h); }
+  void render(const timing::ClockTime& time) override {
+    if (record->out_of_memory) throw std::bad_alloc();
+    record->frames.push_back({time, record->brightness});
+  }
+  void resize(std::uint32_t w, std::uint32_t h) override {
+    if (record->out_of_memory) throw std::bad_alloc();
+    record->resizes.emplace_back(w, h);
+  }
   std::optional<Instant> next_wakeup() override { return record->wakeup; }
   void set_brightness(float b) override { record->brightness = b; }
   std::shared_ptr<Record> record;
@@ -161,6 +170,41 @@ TEST(TickView, DrawsOnlyWhenATickIsDueOrTheRendererAsks) {
   EXPECT_FLOAT_EQ(v.record->frames.back().brightness, 1.0f);
 }
 
+// The wake-ups wait on the monotonic clock; the wall clock only places the tick
+// within its period. A wall clock set back or forward (by the user, by NTP) must
+// neither hold the clock still nor make it race.
+TEST(TickView, AWallClockThatStepsAloneKeepsTheNextWakeUpWithinOnePeriod) {
+  struct Step {
+    const char* name;
+    std::chrono::milliseconds wall_step;
+  };
+  const Step steps[] = {
+      {"back an hour", -1h},
+      {"forward a day", 24h},
+      {"back an hour and a part of a second", -1h - 337ms},
+      {"forward a day and a part of a second", 24h + 999ms},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    InstalledView v;
+    tick_view(v.view);
+    ASSERT_EQ(v.record->frames.size(), 1u);
+    for (int tick = 0; tick < 5; ++tick) {
+      // The monotonic clock runs on to the wake-up the App would wait for; the
+      // wall clock moves with it, and at the second tick it steps by itself.
+      auto wakeup = next_view_wakeup(v.view).value_or(v.view.next_tick);
+      ASSERT_GT(wakeup, v.clocks.now);
+      ASSERT_LE(wakeup - v.clocks.now, 1000ms + 5ms) << "at tick " << tick;
+      v.clocks.advance(std::chrono::ceil<std::chrono::milliseconds>(wakeup - v.clocks.now));
+      if (tick == 1) v.clocks.wall += step.wall_step;
+      tick_view(v.view);
+      ASSERT_EQ(v.record->frames.size(), 2u + tick) << "each wake-up draws its tick";
+    }
+    const auto after = next_view_wakeup(v.view).value_or(v.view.next_tick);
+    EXPECT_LE(after - v.clocks.now, 1000ms + 5ms);
+  }
+}
+
 TEST(TickView, AChangeOfTargetFadesOverOneSecondWithFramesEvery16Ms) {
   InstalledView v(night_settings("schedule", 21, 7, 30));
   tick_view(v.view);
@@ -249,6 +293,29 @@ TEST(RenderView, AFailedPreparationIsLoggedAndFails) {
   EXPECT_EQ(view.renderer, nullptr);
   EXPECT_THAT(capture.lines(), ElementsAre(log_line(log::Level::Error, "quillmere_core::view",
                                                     "Renderer preparation failed: Renderer preparation panicked")));
+}
+
+// Memory that runs out while a frame is drawn, or while the renderer follows a
+// resize, fails the call with its text, logged: the App then ends the run in
+// order, rather than draw again from a renderer left half way through.
+TEST(RenderView, MemoryThatRunsOutInAFrameOrAResizeIsLoggedAndFails) {
+  InstalledView installed;
+  installed.record->out_of_memory = true;
+  log::LogCapture capture;
+  auto frame = render_view(installed.view);
+  ASSERT_FALSE(frame.has_value());
+  EXPECT_EQ(frame.error(), "Out of memory while drawing the clock");
+  auto resize = resize_view(installed.view, 640, 480);
+  ASSERT_FALSE(resize.has_value());
+  EXPECT_EQ(resize.error(), "Out of memory while following a resize of the window");
+  std::vector<log::CapturedLine> errors;
+  for (const auto& line : capture.lines()) {
+    if (line.level == log::Level::Error) errors.push_back(line);
+  }
+  EXPECT_THAT(errors,
+              ElementsAre(log_line(log::Level::Error, "quillmere_core::view", "Out of memory while drawing the clock"),
+                          log_line(log::Level::Error, "quillmere_core::view",
+                                   "Out of memory while following a resize of the window")));
 }
 
 TEST(CreateRendererBlocking, RefusesFacesItCannotDrawAndUnreadableFiles) {

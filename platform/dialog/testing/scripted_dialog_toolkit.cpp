@@ -117,14 +117,16 @@ void ScriptedDialogToolkit::unbind_events(Window) {
 }
 
 void ScriptedDialogToolkit::run_modal_loop(Window) {
+  loop_running = true;
   if (user) user(*this);
+  loop_running = false;
 }
 
 void ScriptedDialogToolkit::end_modal_loop(Window) { loop_ended = true; }
 
 void ScriptedDialogToolkit::message_box(Window owner, std::string_view text, std::string_view caption,
                                         MessageIcon icon) {
-  message_boxes.push_back({owner.id, std::string(text), std::string(caption), icon});
+  message_boxes.push_back({owner.id, std::string(text), std::string(caption), icon, loop_running});
 }
 
 std::optional<PickedColor> ScriptedDialogToolkit::choose_color(ColorPicker, Window, PickedColor start) {

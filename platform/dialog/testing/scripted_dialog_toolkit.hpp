@@ -32,10 +32,11 @@ struct ScriptedControl {
 };
 
 struct ShownMessageBox {
-  ControlId owner = 0;
+  ControlId owner = 0;  // 0: none
   std::string text;
   std::string caption;
   MessageIcon icon = MessageIcon::Error;
+  bool during_modal_loop = false;  // false: before the window's loop ran, or after it ended
 };
 
 class ScriptedDialogToolkit : public DialogToolkit {
@@ -57,6 +58,7 @@ class ScriptedDialogToolkit : public DialogToolkit {
   Rect client_area;  // the window's client area after `set_client_size`
   ControlId focus = 0;
   bool events_bound = false;
+  bool loop_running = false;
   bool loop_ended = false;
 
   // The first control of the kind with the text; fails the test when none.

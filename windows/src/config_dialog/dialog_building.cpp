@@ -6,6 +6,7 @@
 
 #include "core/src/settings/rgb.hpp"
 #include "windows/src/config_dialog/dialog_events.hpp"
+#include "windows/src/config_dialog/settings_dialog.hpp"
 
 namespace quillmere_windows::config_dialog {
 
@@ -183,7 +184,7 @@ std::expected<std::shared_ptr<DialogState>, std::string> build_settings_dialog(
   if (!picker) return std::unexpected(picker.error());
   state->color_picker = *picker;
 
-  auto window = tk.create_window(fmt::format("{} Settings", face_name), {300, 300, dialog_width, 300});
+  auto window = tk.create_window(settings_dialog_title(face_name), {300, 300, dialog_width, 300});
   if (!window) return std::unexpected(window.error());
   state->window = *window;
   tk.center_window(*window);

@@ -1,5 +1,7 @@
 #include "windows/src/config_dialog/settings_dialog.hpp"
 
+#include <fmt/format.h>
+
 #include "platform/dialog/gtk_dialog_toolkit.hpp"
 #include "windows/src/config_dialog/dialog_building.hpp"
 
@@ -7,6 +9,8 @@ namespace quillmere_windows::config_dialog {
 
 using quillmere_core::settings::SettingDef;
 using quillmere_core::settings::Settings;
+
+std::string settings_dialog_title(std::string_view face_name) { return fmt::format("{} Settings", face_name); }
 
 DialogOutcome show_settings_dialog(std::string_view face_name, std::string_view version_text,
                                    std::string_view footer_text, std::span<const SettingDef> table,

@@ -8,6 +8,7 @@
 #include "platform/win32/client_rect.hpp"
 #include "platform/win32/cursor.hpp"
 #include "platform/window/event_loop.hpp"
+#include "platform/window/x_errors.hpp"
 #include "windows/src/face/frostvale_host.hpp"
 #include "windows/src/main/command_line.hpp"
 #include "windows/src/main/run_settings.hpp"
@@ -18,6 +19,17 @@ namespace {
 
 namespace app = quillmere_core::app;
 using quillmere_platform::window::EventLoop;
+
+// The connection to the X server is lost: the last line of the run, before the
+// window layer ends the process with code 1.
+void log_display_closed(const std::string& what) {
+  quillmere_core::log::error("quillmere_platform::window", "The display closed: {}", what);
+}
+
+std::expected<EventLoop, std::string> make_event_loop() {
+  quillmere_platform::window::on_display_closed(log_display_closed);
+  return EventLoop::create();
+}
 
 // A new copy for each run: the App takes its face's bytes over.
 std::string builtin_face() { return std::string(face::frostvale_svg_text()); }
@@ -34,14 +46,14 @@ RunResult run_full_screen(EventLoop& loop, app::App& clock, std::span<const std:
 }  // namespace
 
 RunResult run_screen_saver(std::span<const std::string> arguments) {
-  auto loop = EventLoop::create();
+  auto loop = make_event_loop();
   if (!loop) return std::unexpected(loop.error());
   app::App clock = app::new_app(builtin_face(), face::update_interval_ms);
   return run_full_screen(*loop, clock, arguments);
 }
 
 RunResult run_face_file(std::span<const std::string> arguments) {
-  auto loop = EventLoop::create();
+  auto loop = make_event_loop();
   if (!loop) return std::unexpected(loop.error());
   auto clock = app::new_app_from_path(arguments[1], face::update_interval_ms);
   if (!clock) return std::unexpected(clock.error());
@@ -49,7 +61,7 @@ RunResult run_face_file(std::span<const std::string> arguments) {
 }
 
 RunResult run_preview(std::span<const std::string> arguments) {
-  auto loop = EventLoop::create();
+  auto loop = make_event_loop();
   if (!loop) return std::unexpected(loop.error());
   app::App clock = app::new_app(builtin_face(), face::update_interval_ms);
   clock.set_settings(assemble_run_settings(arguments));

@@ -7,6 +7,10 @@
 #include <span>
 #include <string>
 
+namespace quillmere_platform::dialog {
+class DialogToolkit;
+}
+
 namespace quillmere_windows {
 
 // The target of the host's own log lines.
@@ -28,8 +32,12 @@ RunResult run_face_file(std::span<const std::string> arguments);
 // in an ordinary window. Input never ends it. Error: the event loop's.
 RunResult run_preview(std::span<const std::string> arguments);
 
-// The settings dialog over the stored settings, saved on OK. Its failures are
-// logged; no clock window is made.
+// The settings dialog over the stored settings, saved on OK, over GTK. Its
+// failures are logged, and a failed save is also shown in a message box once
+// the dialog has closed; no clock window is made. A quit signal closes it,
+// saving nothing, with "Exiting: SIGTERM" (or the signal's name) in the log.
 void run_settings_dialog();
+// The same over `toolkit`, not yet initialized.
+void run_settings_dialog(quillmere_platform::dialog::DialogToolkit& toolkit);
 
 }  // namespace quillmere_windows

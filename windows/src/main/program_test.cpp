@@ -137,10 +137,16 @@ class Program : public quillmere_testing::XServerTest {
     return run;
   }
 
+  // Whether the keys typed into a dialog end it with a save that fails, which a
+  // message box of its own then tells.
+  enum class Save { EndsTheRun, FailsInAMessageBox };
+
   // The settings dialog started with `arguments` (/c and what follows), `keys`
-  // typed into it once it shows; the run has ended with code 0, as every end of
-  // the dialog does. The clock's window never shows beside it.
-  ProgramRun run_dialog(const std::vector<std::string>& arguments, const std::vector<std::string>& keys) {
+  // typed into it once it shows, and the message box of a failed save closed
+  // with OK when `save` says one comes; the run has ended with code 0, as every
+  // end of the dialog does. The clock's window never shows beside it.
+  ProgramRun run_dialog(const std::vector<std::string>& arguments, const std::vector<std::string>& keys,
+                        Save save = Save::EndsTheRun) {
     ProgramRun run = start(arguments);
     const auto dialog = x().wait_for_window("Frostvale Settings", start_limit);
     if (!dialog) {
@@ -150,6 +156,22 @@ class Program : public quillmere_testing::XServerTest {
     EXPECT_FALSE(x().find_window("Quillmere").has_value());
     x().focus(dialog->id);
     for (const std::string& key : keys) x().type_key(key);
+    if (save == Save::FailsInAMessageBox) {
+      // The box has the dialog's title, once the dialog has gone.
+      std::optional<MappedWindow> box;
+      eventually(
+          [&] {
+            box = x().find_window("Frostvale Settings");
+            return (box && box->id != dialog->id) || !run.running();
+          },
+          start_limit);
+      if (box && box->id != dialog->id) {
+        x().focus(box->id);
+        x().type_key("Return");
+      } else {
+        ADD_FAILURE() << "no message box\n" << run.standard_error();
+      }
+    }
     EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
     return run;
   }
@@ -409,7 +431,7 @@ TEST_F(Program, ASaveThatFailsIsLoggedWithTheSystemsText) {
   // A settings file that does not parse is never written over.
   fs::create_directories(folder_ / "config" / "quillmere");
   const fs::path hive = file("config/quillmere/user.reg", "not a registry file\n");
-  const ProgramRun dialog = run_dialog({"/c"}, {"Return"});
+  const ProgramRun dialog = run_dialog({"/c"}, {"Return"}, Save::FailsInAMessageBox);
   EXPECT_TRUE(
       contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: The registry is corrupted."))
       << dialog.standard_error();
@@ -480,7 +502,7 @@ TEST_F(Program, TheDialogDoesNotSaveOverASettingsFileItRefused) {
     fs::remove_all(folder_ / "config");
     make_unusual(c.kind, hive, (std::uintmax_t{1} << 20) + 1);
     const auto type = fs::symlink_status(hive).type();
-    const ProgramRun dialog = run_dialog({"/c"}, {"Return"});
+    const ProgramRun dialog = run_dialog({"/c"}, {"Return"}, Save::FailsInAMessageBox);
     EXPECT_TRUE(contains(dialog.standard_error(), "ERROR quillmere_windows] Cannot save settings: " + c.save_error))
         << dialog.standard_error();
     EXPECT_EQ(fs::symlink_status(hive).type(), type);
@@ -513,7 +535,9 @@ TEST_F(Program, TheDialogNeverSavesASettingsFilePastTheSizeThatIsRead) {
     fs::create_directories(folder_ / "config" / "quillmere");
     const std::string text = quillmere_testing::settings_file_of_size(size, c.stored);
     const fs::path hive = file("config/quillmere/user.reg", text);
-    const ProgramRun dialog = run_dialog({"/c"}, {"space", "Return"});  // tick "Glass", then OK
+    // Tick "Glass", then OK.
+    const ProgramRun dialog =
+        run_dialog({"/c"}, {"space", "Return"}, c.error.empty() ? Save::EndsTheRun : Save::FailsInAMessageBox);
     const std::string saved = read_file(hive);
     if (!c.error.empty()) {
       EXPECT_TRUE(contains(dialog.standard_error(), c.error)) << dialog.standard_error();

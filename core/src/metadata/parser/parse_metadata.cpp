@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <cmath>
+#include <new>
 
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/action_tags.hpp"
@@ -82,10 +83,7 @@ TagResult read_tag(svg::xml::Node tag, const OptionVariables& options, ClockMeta
   return std::unexpected(std::string("unknown tag"));
 }
 
-}  // namespace
-
-std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_text,
-                                                         const settings::Settings& settings) {
+std::expected<ClockMetadata, std::string> read_metadata(std::string_view svg_text, const settings::Settings& settings) {
   auto document = parse_xml_document(svg_text);
   if (!document) return std::unexpected(document.error());
   if (auto over = check_metadata_limits(*document)) return std::unexpected(report({*over}));
@@ -148,6 +146,17 @@ std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_te
 
   sort_elements_by_document_order(metadata.elements, *document);
   return metadata;
+}
+
+}  // namespace
+
+std::expected<ClockMetadata, std::string> parse_metadata(std::string_view svg_text,
+                                                         const settings::Settings& settings) {
+  try {
+    return read_metadata(svg_text, settings);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(metadata_out_of_memory_text));
+  }
 }
 
 }  // namespace quillmere_core::metadata

@@ -21,11 +21,18 @@ namespace quillmere_core::renderer::svg {
 // validation layers on and collect the device's errors).
 struct GpuOptions {
   quillmere_platform::gpu::InstanceDescriptor instance;
-  std::function<void(const quillmere_platform::gpu::Error&)> device_errors;  // none: the GPU layer's default
+  // The device's error sink; none: logged (log_device_errors, device_errors.hpp).
+  std::function<void(const quillmere_platform::gpu::Error&)> device_errors;
 };
 
 // `NoGpu` without an adapter or a surface on the window; `Failed` for a face whose
-// metadata, bounds or first look fails and for a device the adapter refuses.
+// metadata, bounds or first look fails, for a device the adapter refuses, for a
+// surface that cannot be configured ("Failed to configure surface: {}") and for
+// memory that runs out (the failing step's text, or
+// creation_out_of_memory_text): no exception comes out of creation for lack of
+// memory.
+inline constexpr std::string_view creation_out_of_memory_text = "Out of memory while creating the renderer";
+
 std::expected<PendingSvgRenderer, timing::RendererError> create_svg_renderer(
     std::string_view svg_text, const settings::Settings& settings, quillmere_platform::window::SharedWindow window,
     const GpuOptions& options = {});

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
+#include "core/src/renderer/svg/device_errors.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
 #include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
 #include "core/src/renderer/svg/pipelines/readback.hpp"
@@ -53,6 +55,26 @@ TEST(RendererCreation, FailsWithTheFacesOwnErrorText) {
   ASSERT_FALSE(broken.has_value());
   EXPECT_EQ(broken.error().kind, RendererError::Kind::Failed);
   EXPECT_EQ(log->take(), std::vector<std::string>{});
+}
+
+// The sink the renderer puts on its devices: what the device reports (here a
+// texture with a side of 0) is an error line of the log, from any thread.
+class DeviceErrorLog : public GpuTest {};
+
+TEST_F(DeviceErrorLog, ADeviceErrorIsAnErrorLineOfTheLog) {
+  gpu.device.set_error_callback(log_device_errors());
+  log::LogCapture capture;
+  const gpu::TextureDescriptor empty = test_support::refused_texture();
+  std::thread([&] { EXPECT_FALSE(gpu.device.create_texture(empty).valid()); }).join();
+  std::vector<std::string> errors;
+  for (const auto& line : capture.lines()) {
+    if (line.level == log::Level::Error && line.target == "quillmere_core::renderer::svg::renderer") {
+      errors.push_back(line.message);
+    }
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("GPU error: ")) << errors[0];
+  EXPECT_NE(errors[0].find("Empty"), std::string::npos) << errors[0];
 }
 
 TEST(RendererCreation, AWindowWithoutNativeHandlesHasNoSurface) {

@@ -1,5 +1,7 @@
 #include "core/src/renderer/svg/face_start.hpp"
 
+#include <new>
+
 #include "core/src/log/log.hpp"
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/renderer/svg/surface_choice.hpp"
@@ -22,10 +24,8 @@ void log_elements(const metadata::ClockMetadata& metadata) {
   }
 }
 
-}  // namespace
-
-std::expected<FaceStart, std::string> start_face(std::string_view svg_text, const settings::Settings& settings,
-                                                 const timing::ClockTime& time) {
+std::expected<FaceStart, std::string> start(std::string_view svg_text, const settings::Settings& settings,
+                                            const timing::ClockTime& time) {
   log::debug(log_target, "Using SVG content: {} bytes", svg_text.size());
   log::debug(log_target, "Parsing metadata...");
   auto metadata = metadata::parse_metadata(svg_text, settings);
@@ -47,6 +47,17 @@ std::expected<FaceStart, std::string> start_face(std::string_view svg_text, cons
     return std::unexpected(std::string("The face gives no first look"));
   }
   return FaceStart{std::move(style), std::move(std::get<LayeredFace>(first)), clear_color};
+}
+
+}  // namespace
+
+std::expected<FaceStart, std::string> start_face(std::string_view svg_text, const settings::Settings& settings,
+                                                 const timing::ClockTime& time) {
+  try {
+    return start(svg_text, settings, time);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string(face_start_out_of_memory_text));
+  }
 }
 
 }  // namespace quillmere_core::renderer::svg

@@ -22,7 +22,9 @@ struct FaceStart {
 };
 
 // Logs the face's size and its clock elements as creation does; the error text of
-// the metadata, the bounds rewrite or the first look on failure.
+// the metadata, the bounds rewrite or the first look on failure. Memory that runs
+// out is the error of the step it ran out in, or face_start_out_of_memory_text.
+inline constexpr std::string_view face_start_out_of_memory_text = "Out of memory while reading the face";
 std::expected<FaceStart, std::string> start_face(std::string_view svg_text, const settings::Settings& settings,
                                                  const timing::ClockTime& time);
 

@@ -1,5 +1,6 @@
 #include "core/src/renderer/svg/offscreen_clock.hpp"
 
+#include "core/src/renderer/svg/device_errors.hpp"
 #include "core/src/renderer/svg/face_start.hpp"
 #include "core/src/renderer/svg/memory_budget/memory_budget.hpp"
 #include "core/src/renderer/svg/pipelines/pipeline_set.hpp"
@@ -27,7 +28,7 @@ std::expected<OffscreenClock, std::string> make_offscreen_clock(std::string_view
   if (!adapter) return std::unexpected("Failed to find adapter: " + adapter.error().message);
   auto device = adapter->request_device({"", {}, gpu::Limits::defaults()});
   if (!device) return std::unexpected("Failed to create device: " + device.error().message);
-  if (options.device_errors) device->set_error_callback(options.device_errors);
+  device->set_error_callback(options.device_errors ? options.device_errors : log_device_errors());
 
   OffscreenClock clock;
   clock.gpu = {*device, device->queue(),
@@ -37,7 +38,9 @@ std::expected<OffscreenClock, std::string> make_offscreen_clock(std::string_view
   configuration.format = offscreen_format;
   configuration.width = size.width;
   configuration.height = size.height;
-  clock.target->configure(*device, configuration);
+  if (auto configured = clock.target->configure(*device, configuration); !configured) {
+    return std::unexpected("Failed to configure the offscreen target: " + configured.error());
+  }
 
   // The look's layers at the full target size and its elements at the full size.
   float factor = start->face.size_factor;

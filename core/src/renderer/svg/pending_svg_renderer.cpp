@@ -48,7 +48,9 @@ void PendingSvgRenderer::resize_pending(std::uint32_t width, std::uint32_t heigh
   window_size_ = {width, height};
   parts_.surface_config.width = width;
   parts_.surface_config.height = height;
-  parts_.surface->configure(parts_.gpu.device, parts_.surface_config);
+  // A configuration that fails is logged; the loading frames are skipped until
+  // the running renderer configures the surface again.
+  parts_.surface->reconfigure(parts_.gpu.device, parts_.surface_config);
   parts_.loading.window_size = window_size_;
   if (auto refusal = look_memory_refusal(parts_.face, window_size_)) {
     // No job for a look over the budget: the preview fails with the refusal.

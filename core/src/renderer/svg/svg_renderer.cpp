@@ -192,7 +192,7 @@ void SvgRenderer::start_crossfade(std::vector<std::optional<LayerTexture>> old_l
 void SvgRenderer::draw(const timing::ClockTime& time) {
   auto frame = surface_->acquire();
   if (!frame) {
-    surface_->configure(gpu_.device, surface_config_);  // the next frame tries again
+    surface_->reconfigure(gpu_.device, surface_config_);  // the next frame tries again
     return;
   }
   for (auto& element : elements_) element->update(gpu_.queue, time);
@@ -250,7 +250,8 @@ void SvgRenderer::resize(std::uint32_t width, std::uint32_t height) {
   crossfade_.reset();
   surface_config_.width = width;
   surface_config_.height = height;
-  surface_->configure(gpu_.device, surface_config_);
+  // Should it fail, the frames draw nothing, and each tries it again (draw).
+  surface_->reconfigure(gpu_.device, surface_config_);
   log::info(log_target, "Resize to {}x{}, preparing the clock again", width, height);
   full_size_job_.reset();
   full_size_due_ = false;

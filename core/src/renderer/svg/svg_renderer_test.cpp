@@ -257,6 +257,37 @@ TEST_F(RendererTest, ALostSurfaceTextureSkipsTheFrameAndConfiguresAgain) {
   EXPECT_EQ(at(frame(), 50, 40), red);
 }
 
+// A surface that cannot be configured again after a resize (a swapchain Vulkan
+// refuses): one error line, frames draw nothing and each tries the
+// configuration again, and once one succeeds the clock is drawn as before.
+TEST_F(RendererTest, ASurfaceThatCannotBeConfiguredAgainSkipsFramesUntilItCan) {
+  Scene scene;
+  scene.layers.push_back(canvas_with(canvas, {0, 0, 80, 80}, red));
+  auto renderer = make_renderer(std::move(scene));
+  const std::string refusal = "Vulkan refused the swapchain (VK_ERROR_OUT_OF_DEVICE_MEMORY)";
+  target->fail_next_configures(3, refusal);
+  log::LogCapture capture;
+  renderer->resize(120, 90);  // the first refusal
+  renderer->render_frame(noon);
+  renderer->render_frame(noon);  // the third
+  EXPECT_EQ(target->present_count(), 0);
+  renderer->render_frame(noon);  // configured again; this frame still draws nothing
+  EXPECT_EQ(target->configure_count(), 5);
+  EXPECT_EQ(target->present_count(), 0);
+  renderer->render_frame(noon);
+  EXPECT_EQ(target->present_count(), 1);
+  EXPECT_EQ(target->configure_count(), 5);
+  std::vector<std::pair<log::Level, std::string>> surface_lines;
+  for (const auto& line : capture.lines()) {
+    if (line.message.starts_with("The surface")) surface_lines.emplace_back(line.level, line.message);
+  }
+  EXPECT_EQ(surface_lines,
+            (std::vector<std::pair<log::Level, std::string>>{
+                {log::Level::Error,
+                 "The surface cannot be configured for 120x90, frames are skipped until it can: " + refusal},
+                {log::Level::Info, "The surface is configured again for 120x90"}}));
+}
+
 TEST_F(RendererTest, AsksForFramesOnlyWhileSomethingAnimates) {
   for (bool animates : {false, true}) {
     Scene scene;

@@ -135,6 +135,41 @@ TEST_F(WindowTest, AFaceWithoutMovingElementsIsDrawnAsOneLayer) {
   EXPECT_TRUE(said);
 }
 
+// A window larger than any texture: the surface refuses the configuration, and
+// creation ends with that refusal instead of going on without a swapchain.
+TEST_F(WindowTest, ASurfaceThatCannotBeConfiguredEndsCreationWithItsRefusal) {
+  struct TooLarge : TestWindow {
+    using TestWindow::TestWindow;
+    quillmere_platform::window::InnerSize inner_size() const override { return {9000, 9000}; }
+  };
+  auto opened = SdlWindow::open(320, 240);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  const std::string still =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><metadata><quillmere/></metadata>)"
+      R"(<circle cx="50" cy="50" r="48" fill="#808080"/></svg>)";
+  auto made = create_svg_renderer(still, {}, std::make_shared<TooLarge>(std::move(*opened), 320, 240), options);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(),
+            timing::RendererError::failed("Failed to configure surface: the size is beyond the texture limit"));
+}
+
+// Without a sink of the caller's, what the renderer's device reports is an error
+// line of the log ("GPU error: {}"), not a line on standard error.
+TEST_F(WindowTest, TheDevicesErrorsGoToTheLog) {
+  options.device_errors = nullptr;
+  auto pending = create_svg_renderer(face, {}, window, options);
+  ASSERT_TRUE(pending.has_value()) << pending.error().message;
+  log::LogCapture capture;
+  const gpu::TextureDescriptor empty = test_support::refused_texture();
+  EXPECT_FALSE(pending->gpu().device.create_texture(empty).valid());
+  bool logged = false;
+  for (const auto& line : capture.lines()) {
+    logged = logged || (line.level == log::Level::Error && line.target == "quillmere_core::renderer::svg::renderer" &&
+                        line.message.starts_with("GPU error: ") && line.message.find("Empty") != std::string::npos);
+  }
+  EXPECT_TRUE(logged);
+}
+
 // 400 resizes, while pending until the preview arrives and then while running:
 // the last size is installed, nothing crashes, the validation layers stay silent,
 // and every worker ends.

@@ -17,7 +17,9 @@ class FontDatabase {
 };
 
 // Loads the system fonts on the first call (later callers wait for it and then
-// share the same database) and logs how many faces were found.
+// share the same database) and logs how many faces were found: at debug level,
+// "Loaded system fonts: N faces". A raster child has no log (its logger is
+// off); it tells the count in its answer, and the program logs the same line.
 std::shared_ptr<const FontDatabase> init_font_database();
 
 // True when some call has loaded the fonts already (tests check that drawings

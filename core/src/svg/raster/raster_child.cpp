@@ -1,5 +1,6 @@
 #include "core/src/svg/raster/raster_child.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,11 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,8 +25,10 @@
 
 #include <fmt/format.h>
 
+#include "core/src/log/log.hpp"
 #include "core/src/svg/raster/frame_channel.hpp"
 #include "core/src/svg/raster/system_error_text.hpp"
+#include "core/src/text/quote_text.hpp"
 
 extern char** environ;
 
@@ -35,7 +39,14 @@ namespace {
 namespace protocol = raster_protocol;
 using Clock = std::chrono::steady_clock;
 
+constexpr std::string_view log_target = "quillmere_core::svg::raster";
 constexpr std::size_t kept_error_bytes = 4096;
+// The longest line of the child's error output that is kept; the rest of a
+// longer one is dropped.
+constexpr std::size_t error_line_bytes = 512;
+// How many lines of its error output a child may have logged at debug level;
+// the later ones are dropped (a face may make the library warn without end).
+constexpr std::size_t logged_error_lines = 50;
 constexpr int starved_factor = 6;
 
 // How long the child's threads have waited, ready to run, for a processor (the
@@ -43,13 +54,21 @@ constexpr int starved_factor = 6;
 // load took from the child, which its allowed time does not count. None where
 // the system does not keep it.
 std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
+  // The directory calls of POSIX, not std::filesystem: its forms with an
+  // error_code allocate where an exception cannot pass, so that memory running
+  // out there would end the process. And none throws when the child goes while
+  // its folder is read.
+  char folder[64];
+  std::snprintf(folder, sizeof(folder), "/proc/%d/task", static_cast<int>(pid));
+  DIR* tasks = ::opendir(folder);
+  if (tasks == nullptr) return std::nullopt;
   long long total = 0;
   bool any = false;
-  // Not a range loop: its steps throw when the child goes while it is read.
-  std::error_code error;
-  for (std::filesystem::directory_iterator task(fmt::format("/proc/{}/task", pid), error), end; !error && task != end;
-       task.increment(error)) {
-    const int file = ::open((task->path() / "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    char stat_path[sizeof(folder) + sizeof(task->d_name) + 16];
+    std::snprintf(stat_path, sizeof(stat_path), "%s/%s/schedstat", folder, task->d_name);
+    const int file = ::open(stat_path, O_RDONLY | O_CLOEXEC);
     if (file < 0) continue;
     char buffer[128];
     const ssize_t n = ::read(file, buffer, sizeof(buffer) - 1);
@@ -61,16 +80,21 @@ std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
     total += waiting;
     any = true;
   }
+  ::closedir(tasks);
   if (!any) return std::nullopt;
   return std::chrono::nanoseconds(total);
 }
 
 std::expected<std::string, std::string> executable_path() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(fmt::format("the program's own path is unknown: {}", error.message()));
-  std::filesystem::path child = self.parent_path() / raster_child_executable;
-  return child.string();
+  // readlink rather than std::filesystem::read_symlink, for the same reason.
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self));
+  if (length < 0) return std::unexpected(system_error("the program's own path is unknown"));
+  if (static_cast<std::size_t>(length) == sizeof(self)) {
+    return std::unexpected(std::string("the program's own path is unknown: it is too long"));
+  }
+  const std::string_view path(self, static_cast<std::size_t>(length));
+  return std::string(path.substr(0, path.rfind('/') + 1)) + raster_child_executable;
 }
 
 std::expected<std::unique_ptr<RasterChild>, std::string> spawn() {
@@ -138,7 +162,13 @@ struct Pool {
 };
 
 Pool& pool() {
-  static Pool* const instance = new Pool;
+  static Pool* const instance = [] {
+    auto* made = new Pool;
+    // Giving a child back happens as its holder is dropped, where an allocation
+    // that failed would end the process.
+    made->idle.reserve(kept_raster_children);
+    return made;
+  }();
   return *instance;
 }
 
@@ -188,15 +218,51 @@ RasterChild::~RasterChild() {
 
 void RasterChild::drain_errors() {
   char buffer[4096];
-  for (;;) {
+  // At most a pipe's worth at a time: a child that writes without end must not
+  // keep its request's wait from its deadline.
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t n = ::read(errors_.get(), buffer, sizeof(buffer));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    error_tail_.append(buffer, static_cast<std::size_t>(n));
-    if (error_tail_.size() > kept_error_bytes) error_tail_.erase(0, error_tail_.size() - kept_error_bytes);
+    take_errors(std::string_view(buffer, static_cast<std::size_t>(n)));
     pollfd entry{errors_.get(), POLLIN, 0};
     if (::poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) return;
   }
+}
+
+void RasterChild::take_errors(std::string_view bytes) {
+  error_tail_.append(bytes);
+  if (error_tail_.size() > kept_error_bytes) error_tail_.erase(0, error_tail_.size() - kept_error_bytes);
+  for (char c : bytes) {
+    if (c == '\n') {
+      finish_error_line();
+    } else if (error_line_.size() <= error_line_bytes) {
+      // One byte past the bound tells a line that was cut.
+      error_line_.push_back(c);
+    }
+  }
+}
+
+void RasterChild::finish_error_line() {
+  std::string line = std::exchange(error_line_, {});
+  bool cut = false;
+  if (line.size() > error_line_bytes) {
+    // Cut before a character that begins at the bound, never inside one.
+    std::size_t end = error_line_bytes;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xc0) == 0x80) --end;
+    line.resize(end);
+    cut = true;
+  }
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  if (line.empty()) return;
+  if (cut) line += "...";
+  if (error_lines_logged_ < logged_error_lines) {
+    log::debug(log_target, "Raster child {} wrote: {}", pid_, text::quote_text(line));
+    if (++error_lines_logged_ == logged_error_lines) {
+      log::debug(log_target, "Raster child {}: further lines of its error output are not logged", pid_);
+    }
+  }
+  if (!first_words_) first_words_ = std::move(line);
 }
 
 std::string RasterChild::ended_text(int status) {
@@ -204,13 +270,12 @@ std::string RasterChild::ended_text(int status) {
   if (!WIFSIGNALED(status)) return "ended";
   const int signal = WTERMSIG(status);
   if (signal == SIGXCPU) return "its CPU time ran out";
-  drain_errors();
   if (reads_as_allocation_failure(error_tail_)) return "out of memory";
   return fmt::format("killed by signal {}", signal);
 }
 
 std::string RasterChild::end(std::string fallback) {
-  const pid_t pid = std::exchange(pid_, 0);
+  const pid_t pid = pid_;
   socket_.reset();
   int status = 0;
   pid_t reaped = 0;
@@ -225,9 +290,20 @@ std::string RasterChild::end(std::string fallback) {
   if (reaped == 0) {
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return fallback.empty() ? std::string("stopped answering") : fallback;
   }
-  return ended_text(status);
+  // It is gone, and with it the pipe's only writer: what is left in the pipe
+  // is read to its end, a last line without a line break too.
+  drain_errors();
+  finish_error_line();
+  pid_ = 0;
+  errors_.reset();
+  if (!fallback.empty()) return fallback;
+  std::string text = reaped == 0 ? std::string("stopped answering") : ended_text(status);
+  // It ended of its own accord before it answered: its first words since it
+  // last answered tell why, where they are (a fence it could not put up, a
+  // library's panic).
+  if (first_words_) text += fmt::format(", after writing {}", text::quote_text(*first_words_));
+  return text;
 }
 
 std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::Request& request, int descriptor,
@@ -235,6 +311,16 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
                                                                const CancelFlag& cancel) {
   if (!alive()) return std::unexpected(std::string("was stopped before"));
   if (cancel.cancelled()) return std::unexpected(std::string(drawing_cancelled_text));
+  // Memory that runs out in this process half way through the exchange leaves
+  // the child's answer unread, and the next request would read it: the child
+  // goes with the exception.
+  struct EndOnException {
+    RasterChild& child;
+    int exceptions = std::uncaught_exceptions();
+    ~EndOnException() {
+      if (std::uncaught_exceptions() > exceptions && child.alive()) child.end("broken off");
+    }
+  } end_on_exception{*this};
   const Clock::time_point deadline = Clock::now() + allowed;
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowed).count();
   const std::string overran = fmt::format(
@@ -292,6 +378,13 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
     return std::unexpected(end("gave an answer that makes no sense"));
   }
   if (std::holds_alternative<protocol::OutOfMemory>(*answer)) return std::unexpected(end("out of memory"));
+  if (const auto* parsed = std::get_if<protocol::Parsed>(&*answer); parsed && parsed->fonts_loaded && !fonts_logged_) {
+    log::debug(log_target, "Loaded system fonts: {} faces", *parsed->fonts_loaded);
+    fonts_logged_ = true;
+  }
+  // What it writes from now on belongs to its next request.
+  drain_errors();
+  first_words_.reset();
   return answer;
 }
 
@@ -350,8 +443,8 @@ std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place
     p.changed.notify_all();  // the next in line may go as well, or move up
     if (cancel.cancelled()) return std::unexpected(cancelled);
   }
+  p.holders.push_back(self);  // before the place is counted: should it throw, nothing is taken
   ++p.taken[k];
-  p.holders.push_back(self);
   while (!p.idle.empty()) {
     // One that has ended is already reaped: dropping it here waits for nothing.
     std::unique_ptr<RasterChild> child = std::move(p.idle.back());
@@ -359,7 +452,14 @@ std::expected<TakenRasterChild, std::string> take_raster_child(RasterPlace place
     if (!child->has_ended()) return TakenRasterChild(std::move(child), place, self);
   }
   lock.unlock();
-  auto started = RasterChild::start();
+  std::expected<std::unique_ptr<RasterChild>, std::string> started;
+  try {
+    started = RasterChild::start();
+  } catch (...) {  // memory ran out: the place is free again for the others
+    lock.lock();
+    free_place(p, place, self);
+    throw;
+  }
   if (!started) {
     lock.lock();
     free_place(p, place, self);

@@ -20,9 +20,8 @@
 //   2. The owner sends requests one at a time with `call`; each waits at most
 //      its allowed time, counted from the moment it is sent (the wait for a
 //      place comes before and takes nothing from it), polling the socket, the
-//      child's error output (whose last lines tell an allocation failure from
-//      other aborts) and the request's cancel flag. A cancel kills and reaps the
-//      child there and then: its drawing would be thrown away.
+//      child's error output and the request's cancel flag. A cancel kills and
+//      reaps the child there and then: its drawing would be thrown away.
 //   3. Dropping the `TakenRasterChild` gives the child back: one that answered
 //      every request goes to the pool (a few are kept for the next drawing,
 //      which then pays neither a start nor a font load); a dead one, or one over
@@ -34,6 +33,20 @@
 //      child's socket, and a thread of the child that waits for nothing else
 //      ends the child at once, in the middle of a drawing too. Threads waiting
 //      for a place wait on the pool, which is never destroyed.
+//
+// Its error output. Descriptor 2 of the child is a pipe that the program reads
+// whenever it waits on the child, at most a pipe's worth at a time, so the
+// child never waits on a full pipe while the program waits for its answer
+// (between requests it writes nothing). Each line goes to the program's log at
+// debug level, "Raster child PID wrote: "TEXT"", cut to 512 bytes and at most
+// 50 for a child: a face that makes the library warn on every element must not
+// flood the log, and the program's own standard error, where its log goes by
+// default, gets no unmarked lines of another process. A child that ends of its
+// own accord before it answers has the first line it wrote since its last
+// answer in the failure's text (the fence it could not put up, the library's
+// panic); its last 4 KiB tell an allocation failure from other aborts. A child
+// holds two descriptors of the program, its socket and that pipe, both closed
+// when it is ended or dropped.
 //
 // A RasterChild is owned by one thread at a time. A thread holds at most one
 // child of each place in the program's paths; one that already holds a child
@@ -49,7 +62,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/src/svg/raster/raster_call.hpp"
@@ -112,7 +127,13 @@ class RasterChild {
   // `allowed` for its answer, which must fit the request. On failure the child
   // is dead, and the text says what happened: "killed by signal 6", "no answer
   // within 10 s", "out of memory", "its CPU time ran out", "ended with exit code
-  // 1", "gave an answer that makes no sense". A cancel gives
+  // 1", "gave an answer that makes no sense". Where the child ended by itself
+  // (by an exit or a signal, not killed here) after writing a line to its error
+  // output since its last answer, the first such line follows, quoted
+  // (text::quote_text): "ended with exit code 3, after writing
+  // "quillmere-raster: fence: ...""; a line over 512 bytes is cut and ends in
+  // "...". The first Parsed answer that says the child loaded its fonts logs
+  // "Loaded system fonts: N faces" at debug level, once per child. A cancel gives
   // drawing_cancelled_text: before the request is sent, with the child left
   // alive and idle; during the wait, with the child killed and reaped.
   std::expected<raster_protocol::Answer, std::string> call(const raster_protocol::Request& request, int descriptor,
@@ -129,12 +150,20 @@ class RasterChild {
   // it was killed here).
   std::string end(std::string fallback);
   std::string ended_text(int status);
+  // Reads what the child wrote to its error output, at most 64 KiB at a time.
   void drain_errors();
+  void take_errors(std::string_view bytes);
+  // Ends the line being read: logged, and kept as the first words where none are.
+  void finish_error_line();
 
   pid_t pid_;
   UniqueFd socket_;
   UniqueFd errors_;
-  std::string error_tail_;  // the last of what the child wrote to its error output
+  std::string error_tail_;                  // the last of what the child wrote to its error output
+  std::string error_line_;                  // the line being read, up to one byte past the bound
+  std::optional<std::string> first_words_;  // its first line since it last answered
+  std::size_t error_lines_logged_ = 0;
+  bool fonts_logged_ = false;
 };
 
 // A child taken from the pool with its place, given back when dropped: kept

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
+#include "core/src/log/logger.hpp"
 #include "core/src/svg/raster/raster_child.hpp"
 #include "core/src/svg/raster/raster_fence.hpp"
 #include "core/src/svg/raster/raster_server.hpp"
@@ -49,7 +51,8 @@ int serve(std::string_view parent_text, std::string_view address_space_text) {
   if (::getppid() != parent) return 0;
   close_other_descriptors();
   if (auto fenced = quillmere_core::svg::apply_raster_fence(address_space); !fenced) {
-    std::fprintf(stderr, "quillmere-raster: %s\n", fenced.error().c_str());
+    // The first line of its error output: the program puts it in the failure's text.
+    std::fprintf(stderr, "quillmere-raster: fence: %s\n", fenced.error().c_str());
     return 3;
   }
   // The child lives as long as the program's end of the socket: the system
@@ -57,11 +60,16 @@ int serve(std::string_view parent_text, std::string_view address_space_text) {
   // child at once, even in the middle of a drawing. (A parent-death signal would
   // come when the program's thread that started the child ends, and the
   // children a worker thread started serve other threads after it.)
-  std::thread([] {
-    pollfd lifeline{request_socket, POLLRDHUP, 0};
-    while (::poll(&lifeline, 1, -1) < 0 && errno == EINTR) {}
-    std::_Exit(0);
-  }).detach();
+  // Where no thread can be started (a session's process limit), the child still
+  // ends with the program: at its next read of the socket, once the drawing in
+  // hand has ended within its CPU limit.
+  try {
+    std::thread([] {
+      pollfd lifeline{request_socket, POLLRDHUP, 0};
+      while (::poll(&lifeline, 1, -1) < 0 && errno == EINTR) {}
+      std::_Exit(0);
+    }).detach();
+  } catch (const std::system_error&) {}
   return quillmere_core::svg::serve_raster_requests(request_socket) ? 0 : 4;
 }
 
@@ -88,6 +96,12 @@ int check_fence(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No log of its own (its error output is a pipe to the program, which logs
+  // what the child tells in its answers, such as the count of its fonts): a
+  // QUILLMERE_LOG it inherited must not make it write log lines there, nor
+  // anywhere else.
+  quillmere_core::log::install(
+      {quillmere_core::log::LogFilter::parse("off"), quillmere_core::log::LogStyle::Never, nullptr});
   const std::string_view mode = argc > 1 ? argv[1] : "";
   int code = 2;
   if (mode == "--serve" && argc == 4) {

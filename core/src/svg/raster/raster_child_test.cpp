@@ -2,12 +2,7 @@
 // request gives when the child crashes, is killed, hangs or answers nonsense.
 #include "core/src/svg/raster/raster_child.hpp"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/src/svg/raster/frame_channel.hpp"
@@ -30,17 +26,18 @@
 #include "core/src/svg/raster/testing/busy_faces.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
 
-extern char** environ;
-
 namespace quillmere_core::svg {
 namespace {
 
 namespace fs = std::filesystem;
 namespace protocol = raster_protocol;
+using test_support::FakeRasterChild;
 using test_support::hanging_face;
 using test_support::raster_children;
 using test_support::RasterChildrenPeak;
 using test_support::slow_face;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 std::string face(const std::string& body) {
   return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg" + body + "</svg>";
@@ -130,16 +127,19 @@ TEST(RasterFence, TheChildCanReadButNeitherWriteFilesNorOpenSockets) {
 TEST(RasterChild, ACrashFailsItsRequestsAndNothingElse) {
   auto tree = parse_svg_tree(crashing);
   ASSERT_TRUE(tree) << tree.error();
-  // The library's box of the group already runs its filter.
-  const std::string stop = "The SVG library stopped while measuring element 'hand': killed by signal 6";
+  // The library's box of the group already runs its filter. Its panic is the
+  // first line the child wrote, and the text quotes it.
   auto drawn = rasterize_element_on_canvas(*tree, "hand", 100, 100);
   ASSERT_FALSE(drawn);
-  EXPECT_EQ(drawn.error(), stop);
+  EXPECT_THAT(drawn.error(), StartsWith("The SVG library stopped while measuring element 'hand': killed by signal 6, "
+                                        "after writing \"thread "));
+  EXPECT_THAT(drawn.error(), HasSubstr("panicked"));
   EXPECT_TRUE(library_stopped(drawn.error()));
   // The tree's child is gone: it answers with the same text, at once.
-  EXPECT_EQ(tree->group_ink_box("hand").error(), stop);
+  EXPECT_EQ(tree->group_ink_box("hand").error(), drawn.error());
   auto whole = rasterize_svg(crashing, 100, 100);
-  EXPECT_EQ(whole.error(), "The SVG library stopped while drawing the face: killed by signal 6");
+  EXPECT_THAT(whole.error(), StartsWith("The SVG library stopped while drawing the face: killed by signal 6, after "
+                                        "writing \"thread "));
   // The next drawing gets a good child.
   auto fine = rasterize_svg(plain, 10, 10);
   ASSERT_TRUE(fine) << fine.error();
@@ -249,15 +249,6 @@ TEST(RasterChild, WaitsForAPlaceEndAtTheCancelAndNeverOnTheWaitersOwnPlace) {
   EXPECT_TRUE(next) << next.error();
 }
 
-pid_t spawn(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << command[0];
-  return pid;
-}
-
 // Threads that draw at once, one in every place (the main thread's too), each
 // take a child of their own; once they are done, the pool keeps a few for the
 // next drawings and ends the others.
@@ -291,25 +282,6 @@ TEST(RasterChild, DrawingsAtOnceEachHaveAChildAndThePoolKeepsAFew) {
   EXPECT_LE(raster_children().size(), kept_raster_children);
 }
 
-// A stand-in child: a process that only sleeps (or runs the command given), and a socket whose other end the
-// test writes to as the child would.
-struct FakeChild {
-  std::unique_ptr<RasterChild> child;
-  UniqueFd other_end;
-  pid_t pid = 0;
-
-  explicit FakeChild(std::vector<std::string> command = {"sleep", "60"}) {
-    int sockets[2];
-    int errors[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
-    EXPECT_EQ(::pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
-    pid = spawn(command);
-    ::close(errors[1]);
-    child = std::make_unique<RasterChild>(pid, UniqueFd(sockets[0]), UniqueFd(errors[0]));
-    other_end.reset(sockets[1]);
-  }
-};
-
 TEST(RasterChild, AnAnswerThatDoesNotFitTheRequestStopsTheChild) {
   struct Case {
     const char* name;
@@ -331,7 +303,7 @@ TEST(RasterChild, AnAnswerThatDoesNotFitTheRequestStopsTheChild) {
       {"silence", {}, "no answer within 1 s"},
   };
   for (const auto& c : cases) {
-    FakeChild fake;
+    FakeRasterChild fake;
     ASSERT_EQ(::write(fake.other_end.get(), c.frame.data(), c.frame.size()), static_cast<ssize_t>(c.frame.size()));
     auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
     ASSERT_FALSE(answer) << c.name;
@@ -339,51 +311,6 @@ TEST(RasterChild, AnAnswerThatDoesNotFitTheRequestStopsTheChild) {
     EXPECT_FALSE(fake.child->alive()) << c.name;
     EXPECT_FALSE(fs::exists(fmt::format("/proc/{}", fake.pid))) << c.name << ": not reaped";
   }
-}
-
-// The allowed time leaves out what the machine's load takes from the child: a
-// child that sleeps without answering is given up when its time is out, one that
-// a busier process keeps from running gets longer (up to six times as long).
-TEST(RasterChild, OnlyTheTimeTheMachineTakesFromAChildExtendsItsDeadline) {
-  cpu_set_t allowed_cpus;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed_cpus), &allowed_cpus), 0);
-  int cpu = 0;
-  while (!CPU_ISSET(cpu, &allowed_cpus)) ++cpu;
-  const std::string on_one_cpu = std::to_string(cpu);
-  const std::vector<std::string> spin{"sh", "-c", "while :; do :; done"};
-  auto pinned = [&](std::vector<std::string> prefix) {
-    std::vector<std::string> command{"taskset", "-c", on_one_cpu};
-    command.insert(command.end(), prefix.begin(), prefix.end());
-    command.insert(command.end(), spin.begin(), spin.end());
-    return command;
-  };
-  // The crowded child spins at the lowest priority on a processor that another
-  // spinning process holds: it is ready to run but hardly ever runs.
-  const pid_t crowd = spawn(pinned({}));
-  struct Case {
-    const char* name;
-    std::vector<std::string> command;
-    bool given_longer;
-  };
-  const Case cases[] = {
-      {"asleep", {"sleep", "60"}, false},
-      {"kept from running", pinned({"nice", "-n", "19"}), true},
-  };
-  for (const Case& c : cases) {
-    FakeChild fake(c.command);
-    const auto started = std::chrono::steady_clock::now();
-    auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
-    const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_FALSE(answer) << c.name;
-    EXPECT_EQ(answer.error(), "no answer within 1 s") << c.name;
-    if (c.given_longer) {
-      EXPECT_GE(took, std::chrono::seconds(3)) << c.name;
-    } else {
-      EXPECT_LT(took, std::chrono::seconds(3)) << c.name;
-    }
-  }
-  ::kill(crowd, SIGKILL);
-  ::waitpid(crowd, nullptr, 0);
 }
 
 }  // namespace

@@ -33,18 +33,6 @@ constexpr std::uint32_t this_architecture = AUDIT_ARCH_AARCH64;
 #error "the raster child's system-call filter knows x86-64 and AArch64"
 #endif
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool address_space_limited = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool address_space_limited = false;
-#else
-constexpr bool address_space_limited = true;
-#endif
-#else
-constexpr bool address_space_limited = true;
-#endif
-
 // A seccomp program built instruction by instruction. Each rule ends in a return
 // or falls through to the next rule with the call's number loaded again.
 class FilterProgram {
@@ -237,24 +225,34 @@ std::vector<sock_filter> fence_program() {
   return p.finish();
 }
 
-std::expected<void, std::string> limit(int resource, rlim_t soft, rlim_t hard, std::string_view name) {
-  const rlimit value{soft, hard};
-  if (::setrlimit(resource, &value) != 0) return std::unexpected(system_error(name));
+// The inherited soft CPU limit: no allowance goes past it (raise_cpu_allowance).
+rlim_t cpu_ceiling = RLIM_INFINITY;
+
+// Lowers the limit to `value`, soft and hard, where the inherited one is higher:
+// a limit the environment already set lower is the stricter and stays as it
+// was. Only lowering, it asks for nothing the system may refuse.
+std::expected<void, std::string> lower_limit(int resource, rlim_t value, std::string_view name) {
+  rlimit current{};
+  if (::getrlimit(resource, &current) != 0) return std::unexpected(system_error(name));
+  const rlimit lowered{std::min(current.rlim_cur, value), std::min(current.rlim_max, value)};
+  if (lowered.rlim_cur == current.rlim_cur && lowered.rlim_max == current.rlim_max) return {};
+  if (::setrlimit(resource, &lowered) != 0) return std::unexpected(system_error(name));
   return {};
 }
 
 }  // namespace
 
 std::expected<void, std::string> apply_raster_fence(std::uint64_t address_space_bytes) {
-  if (auto done = limit(RLIMIT_CORE, 0, 0, "no core limit"); !done) return done;
+  if (auto done = lower_limit(RLIMIT_CORE, 0, "no core limit"); !done) return done;
   ::signal(SIGXFSZ, SIG_IGN);
-  if (auto done = limit(RLIMIT_FSIZE, 0, 0, "no file size limit"); !done) return done;
-  if (auto done = limit(RLIMIT_NOFILE, 256, 256, "no descriptor limit"); !done) return done;
+  if (auto done = lower_limit(RLIMIT_FSIZE, 0, "no file size limit"); !done) return done;
+  if (auto done = lower_limit(RLIMIT_NOFILE, raster_child_descriptors, "no descriptor limit"); !done) return done;
   if (address_space_limited) {
-    if (auto done = limit(RLIMIT_AS, address_space_bytes, address_space_bytes, "no address space limit"); !done) {
-      return done;
-    }
+    if (auto done = lower_limit(RLIMIT_AS, address_space_bytes, "no address space limit"); !done) return done;
   }
+  rlimit cpu{};
+  if (::getrlimit(RLIMIT_CPU, &cpu) != 0) return std::unexpected(system_error("no CPU time limit"));
+  cpu_ceiling = cpu.rlim_cur;
   raise_cpu_allowance(10);
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::unexpected(system_error("no new privileges"));
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
@@ -271,8 +269,9 @@ void raise_cpu_allowance(std::uint32_t seconds) {
   ::getrusage(RUSAGE_SELF, &used);
   const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
   rlimit value{};
-  ::getrlimit(RLIMIT_CPU, &value);
-  value.rlim_cur = value.rlim_max == RLIM_INFINITY ? spent + seconds : std::min(value.rlim_max, spent + seconds);
+  if (::getrlimit(RLIMIT_CPU, &value) != 0) return;
+  // RLIM_INFINITY is the largest value: the smallest of the three is the allowance.
+  value.rlim_cur = std::min({spent + seconds, cpu_ceiling, value.rlim_max});
   ::setrlimit(RLIMIT_CPU, &value);
 }
 

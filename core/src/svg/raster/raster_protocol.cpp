@@ -181,6 +181,8 @@ std::vector<std::uint8_t> encode(const Answer& answer) {
                    w.f32(a.size.width);
                    w.f32(a.size.height);
                    w.u8(a.has_fonts ? 1 : 0);
+                   w.u8(a.fonts_loaded ? 1 : 0);
+                   if (a.fonts_loaded) w.u32(*a.fonts_loaded);
                  },
                  [&](const Drawn&) { w.tag(Tag::Drawn); },
                  [&](const Boxes& a) {
@@ -248,6 +250,9 @@ std::expected<Answer, std::string> decode_answer(std::span<const std::uint8_t> p
       const std::uint8_t fonts = r.u8();
       if (fonts > 1) r.fail("the font flag is neither set nor clear");
       parsed.has_fonts = fonts == 1;
+      const std::uint8_t loaded = r.u8();
+      if (loaded > 1) r.fail("the count of loaded fonts is neither there nor absent");
+      if (loaded == 1) parsed.fonts_loaded = r.u32();
       answer = parsed;
       break;
     }

@@ -68,9 +68,13 @@ struct Envelope {
 
 // The answers, by request: Parse gives a Parsed; Render and RenderGroup a Drawn;
 // the box requests Boxes (one entry for a single box).
+// `fonts_loaded`: how many font faces the child found when it loaded the system
+// fonts, given once, in the first Parsed answer after the load (a child loads
+// them at most once, for the first face with text); none in every other.
 struct Parsed {
   DrawingSize size;
   bool has_fonts = false;
+  std::optional<std::uint32_t> fonts_loaded;
 };
 struct Drawn {};
 struct Boxes {

@@ -1,8 +1,10 @@
 #include "core/src/svg/raster/raster_server.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
+#include "core/src/svg/raster/font_database.hpp"
 #include "core/src/svg/raster/frame_channel.hpp"
 #include "core/src/svg/raster/in_process_tree.hpp"
 #include "core/src/svg/raster/raster_fence.hpp"
@@ -55,7 +57,13 @@ protocol::Answer RasterServer::parse(const protocol::Parse& request, UniqueFd de
     return refused(tree.error());
   }
   tree_ = std::move(*tree);
-  return protocol::Parsed{tree_->size(), tree_->has_fonts()};
+  protocol::Parsed parsed{tree_->size(), tree_->has_fonts(), std::nullopt};
+  if (!fonts_told_ && font_database_loaded()) {
+    const std::size_t faces = init_font_database()->face_count();
+    parsed.fonts_loaded = static_cast<std::uint32_t>(std::min<std::size_t>(faces, UINT32_MAX));
+    fonts_told_ = true;
+  }
+  return parsed;
 }
 
 protocol::Answer RasterServer::draw(const protocol::Request& request, UniqueFd descriptor) {

@@ -6,7 +6,9 @@
 // A RasterServer belongs to the child's main thread. Requests are checked
 // before the library sees them (a descriptor of the right size, map sizes within
 // the pixel-map limits, a drawing parsed before it is drawn); a request that
-// fails such a check is answered with a refusal. Not offered: more than one
+// fails such a check is answered with a refusal. The first Parsed answer after
+// the system fonts were loaded in this process says how many faces they have
+// (the child has no log of its own: the program logs it). Not offered: more than one
 // drawing at a time, or any request of a kind the protocol does not name.
 
 #include "core/src/svg/raster/library_tree.hpp"
@@ -30,6 +32,8 @@ class RasterServer {
   // The tree refers to the document: it goes first.
   std::unique_ptr<xml::Document> document_;
   std::unique_ptr<LibraryTree> tree_;
+  // Whether a Parsed answer has told how many font faces this process loaded.
+  bool fonts_told_ = false;
 };
 
 // Answers the requests that come on the socket until it closes (true) or

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -179,35 +180,62 @@ class DocumentBuilder {
     std::size_t start_tag_length;
   };
 
-  static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
-    static_cast<DocumentBuilder*>(self)->start_element(name, atts);
+  // expat is C: no exception may pass through it. A handler that runs out of
+  // memory stops the parse, which then fails with "out of memory" where it
+  // stopped, as for an allocation of expat's own that fails.
+  template <class Handle>
+  static void guarded(void* self, Handle&& handle) {
+    auto* builder = static_cast<DocumentBuilder*>(self);
+    if (builder->out_of_memory_) return;
+    try {
+      handle(*builder);
+    } catch (const std::bad_alloc&) {
+      builder->stop_out_of_memory();
+    }
   }
-  static void XMLCALL on_end(void* self, const XML_Char*) { static_cast<DocumentBuilder*>(self)->end_element(); }
+
+  static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
+    guarded(self, [&](DocumentBuilder& b) { b.start_element(name, atts); });
+  }
+  static void XMLCALL on_end(void* self, const XML_Char*) {
+    guarded(self, [](DocumentBuilder& b) { b.end_element(); });
+  }
   static void XMLCALL on_text(void* self, const XML_Char* s, int len) {
-    auto* b = static_cast<DocumentBuilder*>(self);
-    b->pending_text_.append(s, static_cast<std::size_t>(len));
-    b->has_pending_text_ = true;
+    guarded(self, [&](DocumentBuilder& b) {
+      b.pending_text_.append(s, static_cast<std::size_t>(len));
+      b.has_pending_text_ = true;
+    });
   }
   static void XMLCALL on_comment(void* self, const XML_Char* data) {
-    static_cast<DocumentBuilder*>(self)->markup(NodeKind::Comment, {}, data);
+    guarded(self, [&](DocumentBuilder& b) { b.markup(NodeKind::Comment, {}, data); });
   }
   static void XMLCALL on_pi(void* self, const XML_Char* target, const XML_Char* data) {
-    static_cast<DocumentBuilder*>(self)->markup(NodeKind::ProcessingInstruction, target, data);
+    guarded(self, [&](DocumentBuilder& b) { b.markup(NodeKind::ProcessingInstruction, target, data); });
   }
   static void XMLCALL on_doctype_start(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     static_cast<DocumentBuilder*>(self)->in_doctype_ = true;
   }
   static void XMLCALL on_doctype_end(void* self) {
-    auto* b = static_cast<DocumentBuilder*>(self);
-    b->in_doctype_ = false;
-    b->check_entity_nesting();
+    guarded(self, [](DocumentBuilder& b) {
+      b.in_doctype_ = false;
+      b.check_entity_nesting();
+    });
   }
   static void XMLCALL on_entity_decl(void* self, const XML_Char* name, int is_parameter_entity, const XML_Char* value,
                                      int value_length, const XML_Char*, const XML_Char*, const XML_Char*,
                                      const XML_Char*) {
     if (is_parameter_entity || value == nullptr) return;  // only internal general entities are ever expanded
-    static_cast<DocumentBuilder*>(self)->entity_values_.try_emplace(
-        name, std::string_view(value, static_cast<std::size_t>(value_length)));
+    guarded(self, [&](DocumentBuilder& b) {
+      b.entity_values_.try_emplace(name, std::string_view(value, static_cast<std::size_t>(value_length)));
+    });
+  }
+
+  // Allocates nothing: the message is made once the parse has returned.
+  void stop_out_of_memory() {
+    out_of_memory_ = true;
+    out_of_memory_line_ = XML_GetCurrentLineNumber(parser_);
+    out_of_memory_column_ = XML_GetCurrentColumnNumber(parser_);
+    XML_StopParser(parser_, XML_FALSE);
   }
 
   // expat expands an entity that stands inside another entity's text by
@@ -478,6 +506,9 @@ class DocumentBuilder {
   // Internal general entities as the document type declares them: name to replacement text.
   std::map<std::string, std::string, std::less<>> entity_values_;
   std::string failure_;
+  bool out_of_memory_ = false;
+  XML_Size out_of_memory_line_ = 0;
+  XML_Size out_of_memory_column_ = 0;
   char* current_block_ = nullptr;
   std::size_t block_used_ = 0;
 };
@@ -510,7 +541,7 @@ std::expected<Document, std::string> DocumentBuilder::run() {
   if (auto foreign = foreign_encoding(source_)) return std::unexpected(*foreign);
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
       XML_ParserCreateNS("UTF-8", namespace_separator), &XML_ParserFree);
-  if (!parser) return std::unexpected(std::string("out of memory"));
+  if (!parser) return std::unexpected(std::string(Document::out_of_memory_text));
   parser_ = parser.get();
   XML_SetReturnNSTriplet(parser_, XML_TRUE);
   XML_SetUserData(parser_, this);
@@ -531,6 +562,10 @@ std::expected<Document, std::string> DocumentBuilder::run() {
     status = XML_Parse(parser_, source_.data() + fed, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
     fed += length;
   } while (status == XML_STATUS_OK && fed < source_.size());
+  if (out_of_memory_) {
+    return std::unexpected(fmt::format("{} at line {}, column {}", Document::out_of_memory_text, out_of_memory_line_,
+                                       out_of_memory_column_ + 1));
+  }
   if (!failure_.empty()) return std::unexpected(failure_);
   if (status != XML_STATUS_OK) {
     return std::unexpected(fmt::format("{} at line {}, column {}", XML_ErrorString(XML_GetErrorCode(parser_)),
@@ -541,14 +576,35 @@ std::expected<Document, std::string> DocumentBuilder::run() {
 }
 
 std::expected<Document, std::string> Document::parse(std::string_view text) {
-  DocumentBuilder builder(text);
-  return builder.run();
+  try {
+    DocumentBuilder builder(text);
+    return builder.run();
+  } catch (const std::bad_alloc&) {
+    // The copy of the text, the tree or the message could not be made. The text
+    // is short enough that making it allocates nothing.
+    return std::unexpected(std::string(out_of_memory_text));
+  }
 }
+
+namespace {
+constexpr std::string_view svg_parse_prefix = "Failed to parse SVG: ";
+}  // namespace
 
 std::expected<Document, std::string> parse_svg_document(std::string_view text) {
   auto parsed = Document::parse(text);
-  if (!parsed) return std::unexpected(fmt::format("Failed to parse SVG: {}", parsed.error()));
+  if (!parsed) {
+    try {
+      return std::unexpected(fmt::format("{}{}", svg_parse_prefix, parsed.error()));
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(std::move(parsed.error()));  // the reader's message alone, moved
+    }
+  }
   return parsed;
+}
+
+bool is_out_of_memory_error(std::string_view parse_error) {
+  if (parse_error.starts_with(svg_parse_prefix)) parse_error.remove_prefix(svg_parse_prefix.size());
+  return parse_error.starts_with(Document::out_of_memory_text);
 }
 
 }  // namespace quillmere_core::svg::xml

@@ -40,6 +40,12 @@
 // document type declares are not attributes here: they have no bytes in the
 // source, and only what is written in a start tag can be spliced.
 //
+// Memory that runs out while the text is read fails the parse: "out of memory at
+// line {}, column {}" where it stopped (expat's own text for its own allocations),
+// or "out of memory" alone when even that message cannot be made (and
+// parse_svg_document's error is then the reader's message without its words in
+// front). No exception comes out of either parse for lack of memory.
+//
 // Namespace: quillmere_core::svg::xml; CMake target quillmere_svg_xml.
 
 #include <cstddef>
@@ -232,6 +238,9 @@ class Document {
   // The parse with the reader's own message on failure ("mismatched tag at line 3, column 5").
   static std::expected<Document, std::string> parse(std::string_view text);
 
+  // The message of a parse that ran out of memory, before its line and column.
+  static constexpr std::string_view out_of_memory_text = "out of memory";
+
   Node document_node() const { return Node(this, 0); }
   std::optional<Node> root_element() const;
   std::size_t size() const { return nodes_.size(); }
@@ -261,5 +270,9 @@ class Document {
 // Parse for face SVG callers: the error reads "Failed to parse SVG: {}" with the
 // reader's message, line and column.
 std::expected<Document, std::string> parse_svg_document(std::string_view text);
+
+// Whether an error of either parse says that memory ran out (rather than that
+// the text is not XML).
+bool is_out_of_memory_error(std::string_view parse_error);
 
 }  // namespace quillmere_core::svg::xml

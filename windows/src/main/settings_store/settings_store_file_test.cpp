@@ -1,12 +1,14 @@
 // The store over the Linux hive file: what is kept byte for byte, what happens to
-// a file that does not parse or is no file to read, a save near the size the
-// reader takes, links left beside it, where the file lives, and two processes
-// saving at the same time.
+// a file that does not parse, cannot be read or is no file to read, a save near
+// the size the reader takes, links left beside it, where the file lives, and two
+// processes saving at the same time.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +145,70 @@ TEST(SettingsStoreFile, AHiveThatIsNoFileOrTooLargeIsRefusedWithAWarningAndKept)
       EXPECT_EQ(std::filesystem::file_size(hive.file()), size_before);
     }
   }
+}
+
+// What a load and a save of the built-in face's settings do in a child process
+// where file modes bind, as lines: "no values" or "values", each log line, and
+// the save's code. Root reads and writes any file, so a child of root gives that
+// up in a user namespace of its own into which no user is mapped. None when the
+// system allows no such namespace, or the file can still be read there.
+std::optional<std::string> load_and_save_where_modes_bind(const std::filesystem::path& file) {
+  int report[2];
+  if (::pipe(report) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(report[0]);
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0) ::_exit(77);
+    if (::access(file.c_str(), R_OK) == 0) ::_exit(77);
+    std::string out;
+    {
+      const quillmere_core::log::LogCapture capture;
+      out += load_settings("Frostvale", table).empty() ? "no values\n" : "values\n";
+      for (const auto& line : capture.lines()) {
+        out += (line.level == quillmere_core::log::Level::Warn ? "warning " : "other ") + line.target + ": " +
+               line.message + "\n";
+      }
+    }
+    Settings settings;
+    insert_setting(settings, "glass", SettingValue::Boolean(true));
+    const auto saved = save_settings("Frostvale", table, settings);
+    out += "save: " + std::to_string(saved ? 0 : saved.error()) + "\n";
+    const bool written = ::write(report[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(got));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+TEST(SettingsStoreFile, AFileThatCannotBeReadIsRefusedWithAWarningAndNeverSavedOver) {
+  const ScopedHive hive;
+  const std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Frostvale]\n\"glass\"=dword:0\n";
+  write_file(hive.file(), text);
+  ASSERT_EQ(::chmod(hive.file().c_str(), 0), 0);
+  const auto report = load_and_save_where_modes_bind(hive.file());
+  if (!report) {
+    ::chmod(hive.file().c_str(), 0600);
+    GTEST_SKIP() << "the system cannot make a file unreadable for this user";
+  }
+  EXPECT_EQ(*report, "no values\nwarning quillmere_platform::win32::registry: The registry file " +
+                         hive.file().string() +
+                         " cannot be read (Permission denied); its values are not used and it is not written until "
+                         "it is mended\nsave: " +
+                         std::to_string(ERROR_ACCESS_DENIED) + "\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(hive.file().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0u);
+  ::chmod(hive.file().c_str(), 0600);
+  EXPECT_EQ(read_file(hive.file()), text);
+  EXPECT_FALSE(std::filesystem::exists(hive.file().string() + ".new"));
 }
 
 TEST(SettingsStoreFile, ASaveIsNeverWrittenPastTheSizeTheReaderTakes) {

@@ -1,18 +1,25 @@
 #include "core/src/renderer/svg/frame_target/frame_target.hpp"
 
+#include "core/src/log/log.hpp"
+
 namespace quillmere_core::renderer::svg {
 
 namespace gpu = quillmere_platform::gpu;
 
 namespace {
 
+constexpr std::string_view log_target = "quillmere_core::renderer::svg::renderer";
+
 class SurfaceTarget : public FrameTarget {
  public:
   explicit SurfaceTarget(gpu::Surface surface) : surface_(std::move(surface)) {}
 
-  void configure(const gpu::Device& device, const gpu::SurfaceConfiguration& configuration) override {
+  std::expected<void, std::string> configure(const gpu::Device& device,
+                                             const gpu::SurfaceConfiguration& configuration) override {
     frame_.reset();
-    surface_.configure(device, configuration);
+    auto configured = surface_.configure(device, configuration);
+    if (!configured) return std::unexpected(std::move(configured.error().message));
+    return {};
   }
 
   std::expected<gpu::Texture, gpu::SurfaceError> acquire() override {
@@ -36,18 +43,46 @@ class SurfaceTarget : public FrameTarget {
 
 }  // namespace
 
+bool FrameTarget::reconfigure(const gpu::Device& device, const gpu::SurfaceConfiguration& configuration) {
+  auto configured = configure(device, configuration);
+  if (!configured) {
+    if (!failing_) {
+      log::error(log_target, "The surface cannot be configured for {}x{}, frames are skipped until it can: {}",
+                 configuration.width, configuration.height, configured.error());
+    }
+    failing_ = true;
+    return false;
+  }
+  if (failing_) {
+    log::info(log_target, "The surface is configured again for {}x{}", configuration.width, configuration.height);
+  }
+  failing_ = false;
+  return true;
+}
+
 std::shared_ptr<FrameTarget> make_surface_target(gpu::Surface surface) {
   return std::make_shared<SurfaceTarget>(std::move(surface));
 }
 
-void OffscreenTarget::configure(const gpu::Device& device, const gpu::SurfaceConfiguration& configuration) {
+std::expected<void, std::string> OffscreenTarget::configure(const gpu::Device& device,
+                                                            const gpu::SurfaceConfiguration& configuration) {
   ++configures_;
+  if (configure_failures_ > 0) {
+    --configure_failures_;
+    texture_ = {};
+    return std::unexpected(configure_error_);
+  }
+  if (configuration.width == 0 || configuration.height == 0) {
+    texture_ = {};
+    return std::unexpected(std::string("a side is 0"));
+  }
   gpu::TextureDescriptor d;
   d.label = "Offscreen Frame";
   d.size = {configuration.width, configuration.height, 1};
   d.format = configuration.format;
   d.usage = configuration.usage | gpu::TextureUsage::CopySrc;
   texture_ = device.create_texture(d);
+  return {};
 }
 
 std::expected<gpu::Texture, gpu::SurfaceError> OffscreenTarget::acquire() {

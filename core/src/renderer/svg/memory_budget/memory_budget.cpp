@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -169,7 +170,9 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
   return textures;
 }
 
-std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size) {
+namespace {
+
+std::optional<std::string> reckoned_refusal(const LayeredFace& face, PixelSize window_size) {
   LookTextures textures = reckon_look_textures(face, window_size);
   if (textures.library_stop) return std::move(textures.library_stop);
   if (textures.count > max_look_textures) {
@@ -184,6 +187,16 @@ std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSiz
                        face_svg::format_memory_size(max_look_texture_bytes));
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size) {
+  try {
+    return reckoned_refusal(face, window_size);
+  } catch (const std::bad_alloc&) {
+    return std::string(look_reckoning_out_of_memory_text);
+  }
 }
 
 }  // namespace quillmere_core::renderer::svg

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/src/renderer/svg/pipelines/pixel_size.hpp"
 #include "core/src/renderer/svg/preparation/layered_face.hpp"
@@ -55,7 +56,11 @@ LookTextures reckon_look_textures(const LayeredFace& face, PixelSize window_size
 // The refusal of a look over a limit: "The face needs 12.3 GB of textures at
 // 3840x2160; the limit is 2 GB", "The face needs 5002 textures; the limit is
 // 2000" or "The face needs 122880 glyph fade pairs; the limit is 16384"; the
-// SVG library's stop while measuring it; nothing for a look within them all.
+// SVG library's stop while measuring it; look_reckoning_out_of_memory_text
+// when memory runs out while it reckons (never an exception); nothing for a
+// look within them all.
+inline constexpr std::string_view look_reckoning_out_of_memory_text =
+    "Out of memory while reckoning the face's textures";
 std::optional<std::string> look_memory_refusal(const LayeredFace& face, PixelSize window_size);
 
 }  // namespace quillmere_core::renderer::svg

@@ -2,12 +2,16 @@
 // preparation. Each runs to its end; the renderer abandons one by dropping its
 // receiver, and the worker's send then fails silently.
 
+#include <expected>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/src/log/log.hpp"
 #include "core/src/renderer/svg/preparation/element_phase.hpp"
 #include "core/src/renderer/svg/preparation/preparation.hpp"
+#include "core/src/renderer/svg/preparation/preparation_log.hpp"
 #include "core/src/renderer/svg/preparation/worker_thread.hpp"
 #include "core/src/svg/raster/rasterize.hpp"
 
@@ -15,17 +19,28 @@ namespace quillmere_core::renderer::svg {
 
 namespace {
 
-// Every layer at the size, one section each; none when one does not rasterise.
-std::optional<LayerPixmaps> rasterize_each(const std::vector<std::optional<std::string>>& layers, PixelSize size) {
+// Why the layers were not all drawn: the text of memory that ran out while one
+// was (layer_out_of_memory_text), or none when one did not rasterise and the
+// worker stopped (logged).
+using LayersMissing = std::optional<std::string>;
+
+// Every layer at the size, one section each.
+std::expected<LayerPixmaps, LayersMissing> rasterize_each(const std::vector<std::optional<std::string>>& layers,
+                                                          PixelSize size) {
   LayerPixmaps maps;
   for (std::size_t index = 0; index < layers.size(); ++index) {
-    auto map = run_in_section([&] {
-      auto one = quillmere_core::svg::rasterize_layers(layers, index, index + 1, size.width, size.height);
-      if (!one) throw WorkerStopped(fmt::format("layer {}: {}", index, one.error()));
-      return std::move(one->front());
+    auto map = run_in_section([&]() -> std::expected<void, std::string> {
+      try {
+        auto one = quillmere_core::svg::rasterize_layers(layers, index, index + 1, size.width, size.height);
+        if (!one) throw WorkerStopped(fmt::format("layer {}: {}", index, one.error()));
+        maps.push_back(std::move(one->front()));
+        return {};
+      } catch (const std::bad_alloc&) {
+        return std::unexpected(layer_out_of_memory_text(index));
+      }
     });
-    if (!map) return std::nullopt;
-    maps.push_back(std::move(*map));
+    if (!map) return std::unexpected(std::nullopt);
+    if (!*map) return std::unexpected(std::move(map->error()));
   }
   return maps;
 }
@@ -36,26 +51,41 @@ void run_full_size_background(std::vector<std::optional<std::string>> layers, Pi
                               MessageSender<LayerPixmaps> sender) {
   auto maps = rasterize_each(layers, size);
   WorkerSection section;
+  // Its message has no place for an error: the worker stops, and the renderer
+  // keeps the layers it has.
+  if (!maps && maps.error()) log::error(preparation_log_target, "Preparation stopped: {}", *maps.error());
   if (maps) sender.send(std::move(*maps));
 }
 
 void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace face, PixelSize window_size,
                            float size_factor, GpuShared gpu) {
   const PixelSize target = target_size_for(window_size, size_factor);
-  const auto canvas =
-      run_in_section([&] { return fit_canvas(face.layers, target, quillmere_core::svg::RasterPlace::Worker); });
-  if (canvas && !*canvas) {
+  const auto canvas = run_in_section([&]() -> std::expected<PixelSize, std::string> {
+    try {
+      return fit_canvas(face.layers, target, quillmere_core::svg::RasterPlace::Worker);
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(std::string(preparation_out_of_memory_text));
+    }
+  });
+  if (!canvas) return;  // stopped
+  if (!*canvas) {
     WorkerSection section;
     gpu = {};
-    sender.send(canvas->error());
+    sender.send(std::move(canvas->error()));
     return;
   }
-  auto maps = canvas ? rasterize_each(face.layers, target) : std::nullopt;
+  auto maps = rasterize_each(face.layers, target);
+  if (!maps) {
+    if (!maps.error()) return;  // stopped
+    WorkerSection section;
+    gpu = {};
+    sender.send(std::move(*maps.error()));
+    return;
+  }
   // Its steps are sections of their own.
-  auto renderers = maps ? run_guarded([&] {
+  auto renderers = run_guarded([&] {
     return prepare_elements_blocking(gpu, face.svg, face.elements, window_size, target, **canvas, [] { return false; });
-  })
-                        : std::nullopt;
+  });
   WorkerSection section;
   gpu = {};
   if (!renderers) return;  // stopped

@@ -16,13 +16,16 @@
 namespace quillmere_core::renderer::svg {
 
 // Every layer at the given size (absent where the text is absent), then the list
-// is sent. A layer that does not rasterise closes the channel without a message.
+// is sent. A layer that does not rasterise, or that memory runs out on (logged,
+// "Preparation stopped: Out of memory while drawing layer {}"), closes the
+// channel without a message.
 void run_full_size_background(std::vector<std::optional<std::string>> layers, PixelSize size,
                               MessageSender<LayerPixmaps> sender);
 
 // The layers at the target size, then every element of the new look; sends the
-// error text or the prepared clock with the look. GPU references are released
-// before the message goes out.
+// error text (memory that runs out included: layer_out_of_memory_text and the
+// others of preparation_log.hpp) or the prepared clock with the look. GPU
+// references are released before the message goes out.
 void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace face, PixelSize window_size,
                            float size_factor, GpuShared gpu);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/src/log/log.hpp"
@@ -63,10 +64,14 @@ StepOutcome<ElementRenderers> badge_step(ElementPhase& phase, const GpuShared& g
 }  // namespace
 
 StepOutcome<ElementRenderers> prepare_step(ElementPhase& phase, const GpuShared& gpu) {
-  if (!phase.tree) return parse_step(phase);
-  if (!phase.glyph_queue.empty()) return glyph_step(phase, gpu);
-  if (!phase.element_queue.empty()) return element_step(phase, gpu);
-  return badge_step(phase, gpu);
+  try {
+    if (!phase.tree) return parse_step(phase);
+    if (!phase.glyph_queue.empty()) return glyph_step(phase, gpu);
+    if (!phase.element_queue.empty()) return element_step(phase, gpu);
+    return badge_step(phase, gpu);
+  } catch (const std::bad_alloc&) {
+    return StepError{std::string(elements_out_of_memory_text)};
+  }
 }
 
 std::vector<metadata::ClockElement> collect_element_records(const std::deque<metadata::ClockElement>& queue) {

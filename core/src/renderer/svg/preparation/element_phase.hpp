@@ -45,7 +45,8 @@ struct ElementPhase {
 };
 
 // One step, the first that applies: the parse, one glyph, one element, or the
-// badge, which finishes the phase with every renderer (moved out).
+// badge, which finishes the phase with every renderer (moved out). Memory that
+// runs out in a step is its error elements_out_of_memory_text (preparation_log.hpp).
 StepOutcome<ElementRenderers> prepare_step(ElementPhase& phase, const GpuShared& gpu);
 
 // Copies of the records still queued, in queue order.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,7 @@ constexpr float default_size_factor = 0.9f;
 // look at every frame and keep a style preparation running for ever.
 bool same_size_factor(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-}  // namespace
-
-StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
+StyleOutcome make_look(StyleState& state, const timing::ClockTime& time) {
   const auto& metadata = state.metadata;
   if (state.last_values && !metadata::style_follows_time(metadata)) return NoStyleChange{};
 
@@ -55,8 +54,9 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
   const CutLists lists = cut_lists(metadata.elements, applied.hidden);
   auto layers = quillmere_core::svg::split_into_layers_within(
       *recolored, lists.remove_ids, lists.remove_prefixes, lists.cut_points, quillmere_core::svg::max_layer_text_bytes);
-  if (!layers && layers.error().failure == quillmere_core::svg::CutFailure::TooLarge) {
-    return std::move(layers.error().message);  // a look too large to cut is refused, not drawn whole
+  if (!layers && layers.error().failure != quillmere_core::svg::CutFailure::Unparsable) {
+    // A look too large to cut, or that memory ran out on, is refused, not drawn whole.
+    return std::move(layers.error().message);
   }
   if (!layers) {
     log::warn(log_target, "Clock elements stay in the background: {}", layers.error().message);
@@ -67,6 +67,16 @@ StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
 
   return LayeredFace{std::move(*recolored), std::move(*layers), keep_dynamic_records(metadata.elements, applied.hidden),
                      fade, size_factor};
+}
+
+}  // namespace
+
+StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time) {
+  try {
+    return make_look(state, time);
+  } catch (const std::bad_alloc&) {
+    return std::string(look_out_of_memory_text);
+  }
 }
 
 std::expected<PixelSize, std::string> fit_canvas(const std::vector<std::optional<std::string>>& layers,

@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,8 +42,11 @@ struct LayeredFace {
 
 struct NoStyleChange {};
 
-// No change, an error text, or the new look (updating the state).
+// No change, an error text, or the new look (updating the state). Memory that
+// runs out is the error of the step it ran out in (the recolour's, the cut's) or
+// look_out_of_memory_text, never an exception.
 using StyleOutcome = std::variant<NoStyleChange, std::string, LayeredFace>;
+inline constexpr std::string_view look_out_of_memory_text = "Out of memory while working out the face's look";
 StyleOutcome build_layers(StyleState& state, const timing::ClockTime& time);
 
 // The face drawing (layer entry 0) fitted into the target size; the target

@@ -1,6 +1,7 @@
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,10 +27,20 @@ bool ends_cancelled(const CancelFlag& cancelled) {
   return true;
 }
 
+// preparation_job_step with memory that runs out where the step does not say so
+// as the job's error.
+StepOutcome<PreparedClock> guarded_step(PreparationJob& job) {
+  try {
+    return preparation_job_step(job);
+  } catch (const std::bad_alloc&) {
+    return StepError{std::string(preparation_out_of_memory_text)};
+  }
+}
+
 // One turn of the job: false once it has ended, with the message it sends, if any.
 bool job_turn(PreparationJob& job, const CancelFlag& cancelled, std::optional<PreparationResult>& message) {
   if (ends_cancelled(cancelled)) return false;
-  auto outcome = preparation_job_step(job);
+  auto outcome = guarded_step(job);
   if (auto* error = std::get_if<StepError>(&outcome)) {
     // A cancel in the middle of a drawing fails the step; the job ends as a
     // cancelled one, whatever text the failure took on its way up.
@@ -75,8 +86,13 @@ StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job) {
       job.layer_pixmaps.emplace_back();
       return StepContinue{};
     }
-    auto map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height,
-                                                  quillmere_core::svg::RasterCall::cancelled_by(job.elements.cancel));
+    std::expected<quillmere_core::svg::PixelMap, std::string> map;
+    try {
+      map = quillmere_core::svg::rasterize_svg(*text, job.preview_size.width, job.preview_size.height,
+                                               quillmere_core::svg::RasterCall::cancelled_by(job.elements.cancel));
+    } catch (const std::bad_alloc&) {
+      return StepError{layer_out_of_memory_text(index)};
+    }
     // The SVG library's stop ends the job with its text, as any failure it has
     // words for; a cancel ends it too, and the job sends nothing.
     if (!map &&

@@ -37,14 +37,17 @@ struct PreparationJob {
 // One layer, or one step of the element phase; `Finished` carries the layers
 // (moved out of the job), the renderers and the canvas size. A layer that does
 // not rasterise stops the worker (WorkerStopped); one whose drawing the SVG
-// library stopped, or that was cancelled, is the step's error. Drawings are
-// made under the element phase's cancel flag.
+// library stopped, or that was cancelled, is the step's error, and so is memory
+// that runs out while a layer is drawn (layer_out_of_memory_text) or in the
+// element phase (prepare_step). Drawings are made under the element phase's
+// cancel flag.
 StepOutcome<PreparedClock> preparation_job_step(PreparationJob& job);
 
 // The thread body: puts the flag on the job's drawings, then steps until the
 // end, reading the flag before each one; sends the error or the prepared clock,
-// or nothing when cancelled (before a step, or while it drew) or stopped. The
-// job is released before the message goes out or the channel closes.
+// or nothing when cancelled (before a step, or while it drew) or stopped. Memory
+// that runs out elsewhere in a step is the error preparation_out_of_memory_text.
+// The job is released before the message goes out or the channel closes.
 void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<PreparationResult> sender,
                          CancelFlag cancelled);
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace quillmere_core::renderer::svg {
 
@@ -49,6 +50,18 @@ WorkerSection::~WorkerSection() {
   std::lock_guard lock(s.mutex);
   --s.active;
   if (s.ending) s.changed.notify_all();
+}
+
+void log_worker_stop(const std::exception_ptr& failure) noexcept {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    log::error(preparation_log_target, "Preparation stopped: out of memory");
+  } catch (const std::exception& stop) {
+    log::error(preparation_log_target, "Preparation stopped: {}", stop.what());
+  } catch (...) {
+    log::error(preparation_log_target, "Preparation stopped: unknown failure");
+  }
 }
 
 // Registered again for every worker: the exit handlers run in the reverse order

@@ -3,8 +3,10 @@
 // How preparation workers run: each on a detached thread of the thread
 // facility's defaults, never joined, with only what its body owns. A failure
 // the job has no message for (a layer that does not rasterise, memory running
-// out) stops the worker: it is logged, and the body's channel closes without a
-// message as the body's objects are released.
+// out where no step can say so) stops the worker: it is logged, and the body's
+// channel closes without a message as the body's objects are released. No
+// exception ever leaves a worker's thread (which would end the process): what
+// the body itself lets through is caught and logged in the same way.
 //
 // The process may end while workers run. Ending runs the libraries' exit-time
 // teardown (the GPU driver's compiler, the XML parser's globals) on the ending
@@ -21,6 +23,7 @@
 // Any thread may start a worker; the body runs on the new thread alone.
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,15 +57,17 @@ class WorkerSection {
 // loaded so far (one exit handler of a few bytes per worker).
 void hold_process_end_for_workers();
 
+// The error line of a worker that stops on what it threw: "Preparation stopped: {}"
+// with the failure's text, "out of memory" for std::bad_alloc. Never throws.
+void log_worker_stop(const std::exception_ptr& failure) noexcept;
+
 // The work's result, or none when it threw (logged).
 template <class Work>
 auto run_guarded(Work&& work) -> std::optional<std::invoke_result_t<Work>> {
   try {
     return std::forward<Work>(work)();
-  } catch (const std::exception& failure) {
-    log::error(preparation_log_target, "Preparation stopped: {}", failure.what());
   } catch (...) {
-    log::error(preparation_log_target, "Preparation stopped: unknown failure");
+    log_worker_stop(std::current_exception());
   }
   return std::nullopt;
 }
@@ -74,15 +79,26 @@ auto run_in_section(Work&& work) -> std::optional<std::invoke_result_t<Work>> {
   return run_guarded(std::forward<Work>(work));
 }
 
-// Starts `body` on a new detached thread. When no thread can be started, the
-// body (with its channel's sending end) is released here, so the channel closes.
+// Starts `body` on a new detached thread. When no thread can be started (the
+// system refuses one, or memory runs out), the body (with its channel's sending
+// end) is released here, so the channel closes, and the failure is logged
+// ("No thread for a preparation: {}"). Whatever the body throws is logged on
+// its thread as run_guarded logs it, and the thread ends.
 template <class Body>
 void start_detached_worker(Body body) {
-  hold_process_end_for_workers();
   try {
-    std::thread([body = std::move(body)]() mutable { std::move(body)(); }).detach();
+    hold_process_end_for_workers();
+    std::thread([body = std::move(body)]() mutable {
+      try {
+        std::move(body)();
+      } catch (...) {
+        log_worker_stop(std::current_exception());
+      }
+    }).detach();
   } catch (const std::system_error& failure) {
     log::error(preparation_log_target, "No thread for a preparation: {}", failure.what());
+  } catch (const std::bad_alloc&) {
+    log::error(preparation_log_target, "No thread for a preparation: out of memory");
   }
 }
 

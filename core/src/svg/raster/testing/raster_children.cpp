@@ -1,10 +1,18 @@
 #include "core/src/svg/raster/testing/raster_children.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +23,8 @@
 #include <fmt/format.h>
 
 #include "core/src/svg/raster/raster_child.hpp"
+
+extern char** environ;
 
 namespace quillmere_core::svg::test_support {
 
@@ -33,6 +43,43 @@ std::vector<pid_t> raster_children() {
     }
   }
   return found;
+}
+
+void end_raster_children() {
+  for (pid_t pid : raster_children()) {
+    ::kill(pid, SIGKILL);
+    // Waits for its end without reaping it: the pool does, as it takes a child.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+  }
+}
+
+FakeRasterChild::FakeRasterChild(std::vector<std::string> command) {
+  int sockets[2];
+  int errors[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0 || ::pipe2(errors, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "FakeRasterChild: %s\n", std::strerror(errno));
+    child = std::make_unique<RasterChild>(0, UniqueFd(), UniqueFd());
+    return;
+  }
+  // As for a real child: only the program's end is non-blocking.
+  ::fcntl(errors[0], F_SETFL, O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], 3);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errors[1]);
+  if (failed != 0) {
+    std::fprintf(stderr, "FakeRasterChild: %s: %s\n", argv[0], std::strerror(failed));
+    pid = 0;
+  }
+  child = std::make_unique<RasterChild>(pid, UniqueFd(sockets[0]), UniqueFd(errors[0]));
+  other_end.reset(sockets[1]);
 }
 
 namespace {

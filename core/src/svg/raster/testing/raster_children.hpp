@@ -2,21 +2,30 @@
 // For tests: the raster children of this process, found through /proc (the
 // children of each of its threads), so that a test can see how many the pool
 // keeps or kill one in the middle of a request, and a benchmark can count their
-// CPU time. Any thread. `RasterChildrenPeak` owns a thread of its own, which it
-// joins when stopped or dropped.
+// CPU time; and stand-in children that run any command. Any thread.
+// `RasterChildrenPeak` owns a thread of its own, which it joins when stopped or
+// dropped.
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "core/src/svg/raster/raster_child.hpp"
 
 namespace quillmere_core::svg::test_support {
 
 // The pids of this process's raster children, live or not yet reaped.
 std::vector<pid_t> raster_children();
+
+// Kills every raster child of this process and waits until each has ended,
+// leaving it for the pool to reap: the next drawing starts a new child.
+void end_raster_children();
 
 // The raster children that are running or ready to run now (busy with a
 // request); idle ones wait for the next request on their socket.
@@ -53,6 +62,20 @@ class RasterChildrenPeak {
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> alive_{0}, busy_{0};
   std::thread looker_;
+};
+
+// A stand-in raster child: the command given (one that only sleeps unless told
+// otherwise), started with the error pipe of its RasterChild as descriptor 2 and
+// the other end of its socket as descriptor 3, as a real child has them. The
+// test writes on `other_end` what the child would answer, or drops it so that
+// the socket closes when the command ends. No descriptor of it is left open
+// once it and its command are gone.
+struct FakeRasterChild {
+  explicit FakeRasterChild(std::vector<std::string> command = {"sleep", "60"});
+
+  std::unique_ptr<RasterChild> child;
+  UniqueFd other_end;
+  pid_t pid = 0;  // 0 when the command could not be started
 };
 
 }  // namespace quillmere_core::svg::test_support
