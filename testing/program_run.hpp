@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmere_testing {
@@ -46,5 +47,8 @@ class ProgramRun {
 };
 
 std::string read_file(const std::filesystem::path& path);
+
+// Whether what a run wrote or logged holds `part`.
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace quillmere_testing

@@ -26,6 +26,7 @@
 
 namespace {
 
+using quillmere_testing::contains;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::TemporaryFolder;
 using quillmere_testing::Xvfb;
@@ -90,8 +91,6 @@ std::string face_text(const HostileFace& face) {
 // Generous: a hung request counts as hung after ten seconds of the child's work,
 // longer when the machine is busy.
 constexpr auto run_limit = std::chrono::seconds(150);
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The program on the face.svg of the folder, under the test's X server, its
 // log on standard error at info level.

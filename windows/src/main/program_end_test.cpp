@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quillmere_testing::contains;
 using quillmere_testing::eventually;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
@@ -44,8 +45,6 @@ struct QuitSignal {
   std::string name;
 };
 const QuitSignal quit_signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t found = 0;

@@ -34,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quillmere_testing::contains;
 using quillmere_testing::eventually;
 using quillmere_testing::keep_screenshot;
 using quillmere_testing::MappedWindow;
@@ -41,8 +42,6 @@ using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Generous: a run starts GTK while other tests run.
 constexpr auto limit = std::chrono::seconds(60);
