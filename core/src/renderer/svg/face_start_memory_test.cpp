@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/src/metadata/parser/parse_metadata.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
@@ -60,30 +62,41 @@ bool says_out_of_memory(const std::string& error) {
   return error.find("ut of memory") != std::string::npos;  // "Out of memory while ..." or the reader's
 }
 
-TEST(FaceStartMemory, EachAllocationThatFailsEndsTheStartOnAnErrorThatSaysSo) {
-  std::size_t allocations = 0;
+// The allocations of one whole start of `svg`, or its error.
+std::expected<std::size_t, std::string> allocations_of_start(std::string_view svg) {
+  auto counting = AllocationFailure::at_count(SIZE_MAX);
+  auto start = start_face(svg, {}, noon);
+  if (!start) return std::unexpected(std::move(start.error()));
+  return counting.counted();
+}
+
+// A start of `svg` with its `nth` allocation made to fail: what it gave (none
+// when std::bad_alloc came out of it) and how many allocations failed.
+struct FailedStart {
+  std::optional<std::expected<FaceStart, std::string>> start;
+  std::size_t failed = 0;
+};
+
+FailedStart start_failing_at(std::string_view svg, std::size_t nth) {
+  FailedStart outcome;
   {
-    auto counting = AllocationFailure::at_count(SIZE_MAX);
-    const auto start = start_face(face, {}, noon);
-    allocations = counting.counted();
-    ASSERT_TRUE(start.has_value()) << start.error();
+    auto failure = AllocationFailure::at_count(nth);
+    try {
+      outcome.start.emplace(start_face(svg, {}, noon));
+    } catch (const std::bad_alloc&) {}
+    outcome.failed = failure.failed();
   }
-  ASSERT_GT(allocations, 100u);
+  return outcome;
+}
+
+TEST(FaceStartMemory, EachAllocationThatFailsEndsTheStartOnAnErrorThatSaysSo) {
+  const auto allocations = allocations_of_start(face);
+  ASSERT_TRUE(allocations.has_value()) << allocations.error();
+  ASSERT_GT(*allocations, 100u);
   std::set<std::string> errors;
-  for (std::size_t nth = 1; nth <= allocations; ++nth) {
-    std::optional<std::expected<FaceStart, std::string>> start;
-    std::size_t failed = 0;
-    bool threw = false;
-    {
-      auto failure = AllocationFailure::at_count(nth);
-      try {
-        start.emplace(start_face(face, {}, noon));
-      } catch (const std::bad_alloc&) {
-        threw = true;
-      }
-      failed = failure.failed();
-    }
-    ASSERT_FALSE(threw) << "allocation " << nth << " let std::bad_alloc out";
+  for (std::size_t nth = 1; nth <= *allocations; ++nth) {
+    const auto [start, failed] = start_failing_at(face, nth);
+    ASSERT_TRUE(start.has_value()) << "allocation " << nth << " let std::bad_alloc out";
     if (failed == 0) {  // past the last allocation (the first start also made what is kept for later ones)
       ASSERT_TRUE(start->has_value()) << start->error();
       break;
@@ -107,26 +120,12 @@ TEST(FaceStartMemory, EachAllocationThatFailsEndsTheStartOnAnErrorThatSaysSo) {
 // The built-in face, with one allocation in every few hundred made to fail.
 TEST(FaceStartMemory, TheBuiltInFaceEndsItsStartOnAnErrorThatSaysSoWhereverMemoryRunsOut) {
   const std::string_view builtin = quillmere_windows::face::frostvale_svg_text();
-  std::size_t allocations = 0;
-  {
-    auto counting = AllocationFailure::at_count(SIZE_MAX);
-    const auto start = start_face(builtin, {}, noon);
-    allocations = counting.counted();
-    ASSERT_TRUE(start.has_value()) << start.error();
-  }
-  const std::size_t step = std::max<std::size_t>(1, allocations / 300);
-  for (std::size_t nth = 1; nth <= allocations; nth += step) {
-    std::optional<std::expected<FaceStart, std::string>> start;
-    bool threw = false;
-    {
-      auto failure = AllocationFailure::at_count(nth);
-      try {
-        start.emplace(start_face(builtin, {}, noon));
-      } catch (const std::bad_alloc&) {
-        threw = true;
-      }
-    }
-    ASSERT_FALSE(threw) << "allocation " << nth << " let std::bad_alloc out";
+  const auto allocations = allocations_of_start(builtin);
+  ASSERT_TRUE(allocations.has_value()) << allocations.error();
+  const std::size_t step = std::max<std::size_t>(1, *allocations / 300);
+  for (std::size_t nth = 1; nth <= *allocations; nth += step) {
+    const auto start = start_failing_at(builtin, nth).start;
+    ASSERT_TRUE(start.has_value()) << "allocation " << nth << " let std::bad_alloc out";
     if (!start->has_value()) {
       EXPECT_TRUE(says_out_of_memory(start->error())) << nth << ": " << start->error();
     }
