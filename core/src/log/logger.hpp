@@ -102,9 +102,9 @@ std::string format_line(std::chrono::system_clock::time_point time, Level level,
                         std::string_view message, bool colour);
 
 // The same line written into `buffer` without allocating, as a signal handler
-// may (format_line is made by it, in a buffer the whole line fits). A line longer than the
-// buffer is cut short of it and still ends with its line break. The length
-// written; 0 for a buffer too small for the line break alone.
+// may (format_line is made by it, in a buffer the whole line fits). A line
+// longer than the buffer is cut short of it and still ends with its line break.
+// The length written; 0 for a buffer too small for the line break alone.
 std::size_t format_line_to(std::span<char> buffer, std::chrono::system_clock::time_point time, Level level,
                            std::string_view target, std::string_view message, bool colour);
 
