@@ -42,6 +42,7 @@ namespace protocol = raster_protocol;
 using log::test_support::log_line;
 using test_support::end_raster_children;
 using test_support::FakeRasterChild;
+using test_support::raster_child_program;
 using test_support::raster_children;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -55,8 +56,6 @@ std::string face(const std::string& body) {
 }
 const std::string plain = face(R"svg(<rect width="50" height="40" fill="#ff0000"/>)svg");
 const std::string with_text = face(R"svg(<text x="2" y="30" font-size="24">12:45</text>)svg");
-
-fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
 // A limit's soft and hard value as /proc/PID/limits shows them ("unlimited" or
 // a number), by the limit's name there ("Max open files").
@@ -119,8 +118,7 @@ std::pair<std::string, std::string> shown_limit(pid_t pid, const std::string& na
           fmt::format("CPU time {} {}", time.first, time.second));
   }
   // The fence as the child puts it up goes up here too.
-  const std::string command =
-      beside_this_test(raster_child_executable).string() + " --fence-check " + ::testing::TempDir();
+  const std::string command = raster_child_program().string() + " --fence-check " + ::testing::TempDir();
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char line[256] = "";
     check(std::fgets(line, sizeof(line), pipe) != nullptr && std::string(line) == "fence: up\n",
@@ -148,7 +146,7 @@ TEST(RasterChild, AChildThatCannotStartSaysWhyInTheFailure) {
   // A library preloaded into every process (as the sanitizer runs preload the
   // GPU driver) would fail first and speak first.
   FakeRasterChild fake({"sh", "-c", "ulimit -n 3 && unset LD_PRELOAD && exec \"$0\" --serve \"$1\" \"$2\"",
-                        beside_this_test(raster_child_executable).string(), std::to_string(::getpid()),
+                        raster_child_program().string(), std::to_string(::getpid()),
                         std::to_string(raster_child_address_space)});
   fake.other_end.reset();
   auto answer = fake.child->call(protocol::DrawingBox{}, -1, std::chrono::seconds(10));

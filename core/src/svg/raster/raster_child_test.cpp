@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 namespace protocol = raster_protocol;
 using test_support::FakeRasterChild;
 using test_support::hanging_face;
+using test_support::raster_child_program;
 using test_support::raster_children;
 using test_support::RasterChildrenPeak;
 using test_support::slow_face;
@@ -45,8 +46,6 @@ std::string face(const std::string& body) {
 const std::string crashing = face(R"svg(<filter id="f"><feFlood width="0" height="0" result="a"/><feTile in="a"/>)svg"
                                   R"svg(</filter><g id="hand"><rect width="50" height="50" filter="url(#f)"/></g>)svg");
 const std::string plain = face(R"svg(<g id="hand"><rect width="50" height="50" fill="#ff0000"/></g>)svg");
-
-fs::path beside_this_test(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
 TEST(RasterProtocol, EveryRequestComesBackAsItWent) {
   const protocol::Request requests[] = {
@@ -108,7 +107,7 @@ TEST(RasterProtocol, BrokenMessagesAreRefused) {
 TEST(RasterFence, TheChildCanReadButNeitherWriteFilesNorOpenSockets) {
   const fs::path folder = fs::path(::testing::TempDir()) / fmt::format("fence_{}", ::getpid());
   fs::create_directories(folder);
-  const std::string command = beside_this_test(raster_child_executable).string() + " --fence-check " + folder.string();
+  const std::string command = raster_child_program().string() + " --fence-check " + folder.string();
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string report;

@@ -30,6 +30,8 @@ namespace quillmere_core::svg::test_support {
 
 namespace fs = std::filesystem;
 
+fs::path raster_child_program() { return fs::read_symlink("/proc/self/exe").parent_path() / raster_child_executable; }
+
 std::vector<pid_t> raster_children() {
   std::vector<pid_t> found;
   std::error_code error;

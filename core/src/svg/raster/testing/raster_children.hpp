@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 #include "core/src/svg/raster/raster_child.hpp"
 
 namespace quillmere_core::svg::test_support {
+
+// The raster child's executable, which the build puts beside the tests' own.
+std::filesystem::path raster_child_program();
 
 // The pids of this process's raster children, live or not yet reaped.
 std::vector<pid_t> raster_children();
