@@ -14,10 +14,10 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/src/svg/raster/testing/raster_children.hpp"
 #include "testing/eventually.hpp"
 #include "testing/program_run.hpp"
 #include "testing/temporary_folder.hpp"
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quillmere_core::svg::test_support::raster_children;
 using quillmere_testing::contains;
 using quillmere_testing::eventually;
 using quillmere_testing::ProgramRun;
@@ -59,20 +60,6 @@ std::string process_name(pid_t pid) {
   std::string name = read_file(fs::path("/proc") / std::to_string(pid) / "comm");
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
-}
-
-// The raster children of the process: the children of any of its threads that
-// run quillmere-raster.
-std::vector<pid_t> raster_children(pid_t program) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(program) / "task", error)) {
-    std::istringstream list(read_file(task.path() / "children"));
-    for (pid_t child; list >> child;) {
-      if (process_name(child) == raster_child_name) children.push_back(child);
-    }
-  }
-  return children;
 }
 
 // Whether the raster child has ended: gone, a zombie no one has reaped yet, or

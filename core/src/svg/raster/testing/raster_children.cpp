@@ -32,10 +32,11 @@ namespace fs = std::filesystem;
 
 fs::path raster_child_program() { return fs::read_symlink("/proc/self/exe").parent_path() / raster_child_executable; }
 
-std::vector<pid_t> raster_children() {
+std::vector<pid_t> raster_children(pid_t of) {
   std::vector<pid_t> found;
   std::error_code error;
-  for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+  const fs::path tasks = of == 0 ? fs::path("/proc/self/task") : fs::path("/proc") / std::to_string(of) / "task";
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
     std::ifstream children(task.path() / "children");
     for (pid_t pid = 0; children >> pid;) {
       std::ifstream name(fmt::format("/proc/{}/comm", pid));

@@ -24,8 +24,10 @@ namespace quillmere_core::svg::test_support {
 // The raster child's executable, which the build puts beside the tests' own.
 std::filesystem::path raster_child_program();
 
-// The pids of this process's raster children, live or not yet reaped.
-std::vector<pid_t> raster_children();
+// The pids of the raster children of process `of` (this one when none is
+// given), live or not yet reaped: the children of any of its threads that run
+// the raster child's executable.
+std::vector<pid_t> raster_children(pid_t of = 0);
 
 // Kills every raster child of this process and waits until each has ended,
 // leaving it for the pool to reap: the next drawing starts a new child.
