@@ -52,7 +52,7 @@ TEST(DialogMode, AFailedSaveIsShownInABoxOfItsOwnWithTheLogLinesTextAfterTheDial
   EXPECT_EQ(box.text, errors[0].message);
   EXPECT_EQ(box.caption, "Frostvale Settings");
   EXPECT_EQ(box.icon, MessageIcon::Error);
-  EXPECT_EQ(box.owner, 0u) << "owned by the dialog, which has closed";
+  EXPECT_EQ(box.owner, 0u) << "owned by no window: the dialog has closed";
   EXPECT_FALSE(box.during_modal_loop);
   EXPECT_EQ(read_file(hive.file()), "not a registry file\n");
 }
