@@ -1,5 +1,6 @@
 // The renderer in a real window under the test's own X server: the loading
 // indicator is the first picture, then the clock; and a storm of resizes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "core/src/log/log.hpp"
+#include "core/src/log/testing/log_line.hpp"
 #include "core/src/renderer/svg/create_svg_renderer.hpp"
 #include "core/src/renderer/svg/testing/sdl_clock_window.hpp"
 #include "core/src/renderer/svg/testing/validated_options.hpp"
@@ -162,12 +164,10 @@ TEST_F(WindowTest, TheDevicesErrorsGoToTheLog) {
   log::LogCapture capture;
   const gpu::TextureDescriptor empty = test_support::refused_texture();
   EXPECT_FALSE(pending->gpu().device.create_texture(empty).valid());
-  bool logged = false;
-  for (const auto& line : capture.lines()) {
-    logged = logged || (line.level == log::Level::Error && line.target == "quillmere_core::renderer::svg::renderer" &&
-                        line.message.starts_with("GPU error: ") && line.message.find("Empty") != std::string::npos);
-  }
-  EXPECT_TRUE(logged);
+  EXPECT_THAT(capture.lines(),
+              ::testing::Contains(log::test_support::log_line(
+                  log::Level::Error, "quillmere_core::renderer::svg::renderer",
+                  ::testing::AllOf(::testing::StartsWith("GPU error: "), ::testing::HasSubstr("Empty")))));
 }
 
 // 400 resizes, while pending until the preview arrives and then while running:
