@@ -20,6 +20,7 @@ std::string system_error_text(std::uint32_t code) {
       {19, "The media is write protected."},
       {20, "The system cannot find the device specified."},
       {32, "The process cannot access the file because it is being used by another process."},
+      {33, "The process cannot access the file because another process has locked a portion of the file."},
       {50, "The request is not supported."},
       {87, "The parameter is incorrect."},
       {112, "There is not enough space on the disk."},

@@ -28,6 +28,8 @@
 // - a change whose file would be larger than 1 MB is not written: it answers
 //   ERROR_FILE_TOO_LARGE and the file stays as it was;
 // - neither the lock file nor the new file is opened through a symbolic link;
+// - a change waits a few seconds at most for the lock that another process
+//   holds; it then answers ERROR_LOCK_VIOLATION and writes nothing;
 // - any thread may call the functions; a handle is used by one thread at a time.
 // Not offered there: keys other than HKEY_CURRENT_USER's, deleting keys,
 // enumeration, classes, security, volatile keys, links and change notification.
@@ -85,6 +87,7 @@ inline constexpr LONG ERROR_NOT_SAME_DEVICE = 17;
 inline constexpr LONG ERROR_WRITE_PROTECT = 19;
 inline constexpr LONG ERROR_BAD_UNIT = 20;
 inline constexpr LONG ERROR_SHARING_VIOLATION = 32;
+inline constexpr LONG ERROR_LOCK_VIOLATION = 33;
 inline constexpr LONG ERROR_NOT_SUPPORTED = 50;
 inline constexpr LONG ERROR_BAD_NETPATH = 53;
 inline constexpr LONG ERROR_BAD_NET_NAME = 67;

@@ -8,7 +8,9 @@
 // through a symbolic link: one left at either name would otherwise have a save
 // write over the file it points to. A change is never written when its text
 // would be larger than the reader takes: the whole file, and every value in it,
-// would then be refused on the next read.
+// would then be refused on the next read. A lock that another process holds for
+// longer than a change ever takes is waited for a few seconds at most: the
+// change then fails with ERROR_LOCK_VIOLATION and writes nothing.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -171,6 +175,39 @@ std::expected<UniqueFd, LONG> open_lock(const std::filesystem::path& path) {
   return lock;
 }
 
+// Why the hive's folder cannot be made. create_directories answers "File exists"
+// for a symbolic link on the way that leads nowhere (XDG_CONFIG_HOME naming a
+// folder that was removed): it can make no folder in the link's place, and
+// none through it. The path cannot be found, as the system then says of it.
+LONG folder_error(const std::filesystem::path& folder, const std::error_code& error) {
+  struct stat status {};
+  if (error.value() == EEXIST && ::stat(folder.c_str(), &status) != 0) return code_of_errno(errno);
+  return code_of_errno(error.value());
+}
+
+// A change holds the lock for the moment it reads and writes the file, a small
+// part of a second even for the largest file read. One held for longer belongs
+// to a process that is stuck, or holds it on purpose, and a save must not wait
+// on it for ever.
+constexpr auto lock_wait = std::chrono::seconds(3);
+// flock has no timed wait: the lock is asked for without blocking again and
+// again, sleeping this long between the tries, so that the wait costs next to
+// no processor time and a lock let go is taken soon after.
+constexpr auto lock_retry = std::chrono::milliseconds(20);
+
+// Takes the lock file's exclusive lock within lock_wait, or answers why not:
+// ERROR_LOCK_VIOLATION when another process still holds it.
+LONG take_lock(int lock) {
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+  while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return code_of_errno(errno);
+    if (std::chrono::steady_clock::now() >= deadline) return ERROR_LOCK_VIOLATION;
+    std::this_thread::sleep_for(lock_retry);
+  }
+  return ERROR_SUCCESS;
+}
+
 // One read-modify-write of the hive under the lock. `change` answers its code and
 // whether it changed the hive; the file is written only when it did.
 LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change) {
@@ -178,12 +215,10 @@ LONG change_hive(const std::function<LONG(win32::Hive&, bool& changed)>& change)
   if (!folder) return ERROR_PATH_NOT_FOUND;
   std::error_code error;
   std::filesystem::create_directories(*folder, error);
-  if (error) return code_of_errno(error.value());
+  if (error) return folder_error(*folder, error);
   const auto lock = open_lock(*folder / "user.reg.lock");
   if (!lock) return lock.error();
-  while (::flock(lock->get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return code_of_errno(errno);
-  }
+  if (const LONG locked = take_lock(lock->get()); locked != ERROR_SUCCESS) return locked;
   auto hive = read_hive();
   if (!hive) return hive.error().code;
   bool changed = false;

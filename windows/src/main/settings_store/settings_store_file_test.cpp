@@ -1,20 +1,24 @@
 // The store over the Linux hive file: what is kept byte for byte, what happens to
 // a file that does not parse, cannot be read or is no file to read, a save near
-// the size the reader takes, links left beside it, where the file lives, and two
-// processes saving at the same time.
+// the size the reader takes, links left beside it, where the file lives, two
+// processes saving at the same time, and a lock that another process keeps.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -25,7 +29,10 @@
 #include "core/src/log/testing/log_line.hpp"
 #include "platform/win32/registry_api.hpp"
 #include "platform/win32/testing/scoped_hive.hpp"
+#include "testing/eventually.hpp"
+#include "testing/program_run.hpp"
 #include "testing/settings_file.hpp"
+#include "testing/temporary_folder.hpp"
 #include "testing/unblocked_call.hpp"
 #include "testing/unusual_files.hpp"
 #include "windows/src/main/settings_store/settings_store.hpp"
@@ -346,6 +353,129 @@ TEST(SettingsStoreFile, TheFileIsInTheConfigFolder) {
     EXPECT_TRUE(std::filesystem::exists(c.file)) << c.file;
     EXPECT_EQ(load_settings("Frostvale", table), settings);
   }
+}
+
+TEST(SettingsStoreFile, AConfigFolderBehindALinkThatLeadsNowhereIsAPathThatCannotBeFound) {
+  const ScopedHive scratch;  // a folder for the links
+  const std::filesystem::path place = scratch.file().parent_path().parent_path();
+  const std::filesystem::path nowhere = place / "removed";
+  EnvironmentVariable config("XDG_CONFIG_HOME");
+  Settings settings;
+  insert_setting(settings, "glass", SettingValue::Boolean(true));
+  struct Case {
+    std::string what;
+    std::filesystem::path link;  // made to lead to `nowhere`
+    std::filesystem::path config_home;
+  };
+  const Case cases[] = {
+      {"the config folder", place / "config-link", place / "config-link"},
+      {"the settings folder in it", place / "config" / "quillmere", place / "config"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(c.link.parent_path());
+    std::filesystem::create_symlink(nowhere, c.link);
+    config.set(c.config_home.string());
+    EXPECT_EQ(save_settings("Frostvale", table, settings), std::unexpected(Win32Error{ERROR_PATH_NOT_FOUND}));
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << "made through the link";
+    EXPECT_EQ(std::filesystem::symlink_status(c.link).type(), std::filesystem::file_type::symlink);
+    const quillmere_core::log::LogCapture capture;
+    EXPECT_EQ(load_settings("Frostvale", table), Settings{});
+    EXPECT_THAT(capture.lines(), ElementsAre());
+  }
+}
+
+// Another process that holds the exclusive lock of the hive's lock file, as
+// `flock -x user.reg.lock sleep 60` does in the settings folder, until
+// `release` or the object's end.
+class LockHeldElsewhere {
+ public:
+  explicit LockHeldElsewhere(const std::filesystem::path& lock_file)
+      : lock_file_(lock_file),
+        holder_(quillmere_testing::ProgramRun::start(
+            "/bin/sh", {"-c", "exec 9>>\"$1\" && flock -x 9 && exec sleep 60", "sh", lock_file.string()},
+            folder_.path(), {})) {}
+
+  // Whether the lock is held by now: this process cannot take it.
+  bool held() const {
+    const int fd = ::open(lock_file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int error = errno;
+    ::close(fd);
+    return !taken && error == EWOULDBLOCK;
+  }
+  // Ends the holder (by its process id), and with it the lock.
+  void release() { holder_.reset(); }
+
+ private:
+  std::filesystem::path lock_file_;
+  quillmere_testing::TemporaryFolder folder_;  // the holder's output
+  std::optional<quillmere_testing::ProgramRun> holder_;
+};
+
+// A save on a thread of its own, with the processor time that thread used.
+struct TimedSave {
+  std::expected<void, Win32Error> result;
+  std::chrono::nanoseconds processor_time;
+  std::chrono::nanoseconds wall_time;
+};
+
+std::future<TimedSave> start_save(const Settings& settings) {
+  return std::async(std::launch::async, [settings] {
+    const auto thread_time = [] {
+      timespec now{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const auto processor_before = thread_time();
+    auto result = save_settings("Frostvale", table, settings);
+    return TimedSave{std::move(result), thread_time() - processor_before, std::chrono::steady_clock::now() - started};
+  });
+}
+
+// Generous: the save waits a few seconds for a lock before it gives up.
+constexpr auto save_limit = std::chrono::seconds(60);
+
+TEST(SettingsStoreFile, ALockThatAnotherProcessKeepsFailsTheSaveAfterAWaitAndTheFileIsKept) {
+  const ScopedHive hive;
+  const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Frostvale]\n\"glass\"=dword:0\n";
+  write_file(hive.file(), text);
+  LockHeldElsewhere lock(hive.file().parent_path() / "user.reg.lock");
+  ASSERT_TRUE(quillmere_testing::eventually([&] { return lock.held(); }, save_limit));
+  Settings settings;
+  insert_setting(settings, "glass", SettingValue::Boolean(true));
+  auto save = start_save(settings);
+  const bool ended = save.wait_for(save_limit) == std::future_status::ready;
+  lock.release();  // a save that still waits goes on now, so that the test ends either way
+  ASSERT_TRUE(ended) << "the save still waits for the lock";
+  const TimedSave saved = save.get();
+  EXPECT_EQ(saved.result, std::unexpected(Win32Error{ERROR_LOCK_VIOLATION}));
+  EXPECT_TRUE(read_file(hive.file()) == text) << "the file was changed";
+  EXPECT_FALSE(std::filesystem::exists(hive.file().string() + ".new"));
+  // The wait sleeps: asking for the lock again and again would take the
+  // processor for all of it.
+  EXPECT_LT(saved.processor_time, saved.wall_time / 4)
+      << "the wait used the processor for " << saved.processor_time.count() << " ns of "
+      << saved.wall_time.count();
+}
+
+TEST(SettingsStoreFile, ALockLetGoWhileTheSaveWaitsLetsTheSaveGoOn) {
+  const ScopedHive hive;
+  write_file(hive.file(), "REGEDIT4\n");
+  LockHeldElsewhere lock(hive.file().parent_path() / "user.reg.lock");
+  ASSERT_TRUE(quillmere_testing::eventually([&] { return lock.held(); }, save_limit));
+  Settings settings;
+  insert_setting(settings, "glass", SettingValue::Boolean(true));
+  auto save = start_save(settings);
+  // Well within the wait: the save cannot have ended, since the lock is held.
+  ASSERT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  lock.release();
+  ASSERT_EQ(save.wait_for(save_limit), std::future_status::ready) << "the save still waits for the lock";
+  const TimedSave saved = save.get();
+  EXPECT_TRUE(saved.result) << saved.result.error();
+  EXPECT_EQ(load_settings("Frostvale", table), settings);
 }
 
 // Saves its own setting `rounds` times, and after each save finds its value
