@@ -1,6 +1,6 @@
 // The program's settings dialog when its save fails for a reason of the system
 // (a full disk, a read-only file system, a folder or a file that may not be
-// written or read), end to end under the test's own X server: the person who
+// written or read, a lock that another process keeps), end to end under the test's own X server: the person who
 // pressed OK is told why in a message box once the dialog has closed, the log
 // says the same, the run still ends with code 0, and the file that was there is
 // kept as it was.
@@ -218,6 +218,21 @@ TEST_F(SettingsSave, AFileThatCannotBeReadIsWarnedAboutAndNeverSavedOver) {
   EXPECT_EQ(status.st_mode & 07777, 0u);
   fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read_file(settings_file()), stored_settings);
+}
+
+TEST_F(SettingsSave, ALockThatAnotherProcessKeepsIsNamedInAMessageBoxAndTheFileIsKept) {
+  store_settings();
+  // The script's shell holds the lock, as `flock -x user.reg.lock sleep 60 &`
+  // would, while the program runs without its descriptor.
+  ProgramRun run = ProgramRun::start(
+      "/bin/sh",
+      {"-c", "cd \"$1\" && exec 9>>user.reg.lock && flock -x 9 || exit 77\n\"$2\" /c 9>&-", "sh",
+       settings_folder().string(), QUILLMERE_PROGRAM},
+      folder_.path(), environment());
+  expect_failed_save_shown(
+      run, "The process cannot access the file because another process has locked a portion of the file.");
+  EXPECT_EQ(read_file(settings_file()), stored_settings);
+  EXPECT_FALSE(fs::exists(settings_folder() / "user.reg.new"));
 }
 
 }  // namespace
