@@ -35,6 +35,9 @@ constexpr int open_flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 constexpr int read_flags = 0;
 #endif
 
+// The room a read of a file that outgrows the size it told gets.
+constexpr std::size_t read_room = std::size_t{1} << 16;
+
 FileError system_error(int error) { return {FileError::Kind::System, error, std::strerror(error)}; }
 
 // What a file that is not a regular one is, or none for a regular file.
@@ -143,18 +146,26 @@ std::expected<std::string, FileError> read_outside_file(const std::string& path,
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > max_bytes) return std::unexpected(too_large(max_bytes));
 
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
-  char buffer[1 << 16];
+  // Read straight into the text, with no buffer on the stack: a program started
+  // under a small stack limit (`ulimit -s 64`) still reads its files. The room
+  // for the size the file told, and one byte more, sees its end in one read or
+  // its growth; a file that grows, or told no size, gets more room a read at a
+  // time.
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t used = 0;
   while (true) {
-    const auto got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got == 0) return bytes;
+    if (used == bytes.size()) bytes.resize(used + read_room);
+    const auto got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+    if (got == 0) {
+      bytes.resize(used);
+      return bytes;
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(system_error(errno));
     }
-    if (static_cast<std::uint64_t>(got) > max_bytes - bytes.size()) return std::unexpected(too_large(max_bytes));
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (static_cast<std::uint64_t>(got) > max_bytes - used) return std::unexpected(too_large(max_bytes));
+    used += static_cast<std::size_t>(got);
   }
 }
 
