@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,6 +24,37 @@ std::expected<std::uint8_t*, std::string> map(int descriptor, std::size_t bytes)
   void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   if (data == MAP_FAILED) return std::unexpected(system_error("shared memory cannot be mapped"));
   return static_cast<std::uint8_t*>(data);
+}
+
+// A memory file counts as a file against the limit on the size of the files the
+// process makes (RLIMIT_FSIZE, `ulimit -f`), though it lies on no disk. A soft
+// limit is the session's wish for the files it keeps, which the process may
+// raise up to the hard one: it is raised for the moment of sizing, so that it
+// never stops a drawing, and then set back for every other file. A hard limit
+// too small for the block answers EFBIG without trying, as sizing past it
+// would, and without the SIGXFSZ that sizing past a limit sends, whose default
+// ends the process. The raster children, which may inherit the raised limit
+// when one starts in that moment, lower it to nothing themselves (raster_fence).
+std::mutex sizing_mutex;  // one raise at a time, so that each sets back what it found
+
+bool size_memory(int descriptor, std::size_t bytes) {
+  const auto size = static_cast<off_t>(bytes);
+  std::scoped_lock lock(sizing_mutex);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || bytes <= limit.rlim_cur) {
+    return ::ftruncate(descriptor, size) == 0;
+  }
+  if (limit.rlim_max != RLIM_INFINITY && bytes > limit.rlim_max) {
+    errno = EFBIG;
+    return false;
+  }
+  const rlimit raised{limit.rlim_max, limit.rlim_max};
+  if (::setrlimit(RLIMIT_FSIZE, &raised) != 0) return false;
+  const bool sized = ::ftruncate(descriptor, size) == 0;
+  const int error = errno;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  errno = error;
+  return sized;
 }
 
 }  // namespace
@@ -56,9 +89,7 @@ std::expected<SharedMemory, std::string> SharedMemory::create(std::size_t bytes)
   if (bytes == 0) return std::unexpected(std::string("shared memory of 0 bytes"));
   UniqueFd descriptor(::memfd_create("quillmere-raster", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!descriptor) return std::unexpected(system_error("no shared memory"));
-  if (::ftruncate(descriptor.get(), static_cast<off_t>(bytes)) != 0) {
-    return std::unexpected(system_error("shared memory cannot be sized"));
-  }
+  if (!size_memory(descriptor.get(), bytes)) return std::unexpected(system_error("shared memory cannot be sized"));
   if (::fcntl(descriptor.get(), F_ADD_SEALS, size_seals) != 0) {
     return std::unexpected(system_error("shared memory cannot be sealed"));
   }

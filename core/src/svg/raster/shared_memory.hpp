@@ -5,9 +5,13 @@
 // socket. The program makes each block at the size the request names and seals
 // its size, so the child can neither shrink it (which would make the program's
 // reads fault) nor grow it; the child maps what it is given only after checking
-// that size and those seals.
+// that size and those seals. A soft limit on the size of files (`ulimit -S -f`),
+// which counts memory files too, never stops the sizing: it is raised to the
+// hard limit for that moment. A hard limit smaller than the block fails it with
+// "File too large", and never with the signal that would end the process.
 //
-// Owned by one thread at a time; movable, not copyable; the mapping and the
+// Owned by one thread at a time (blocks are made on any thread; the sizing of
+// one waits for that of another); movable, not copyable; the mapping and the
 // descriptor go with the owner. Not offered: resizing, or blocks of 0 bytes.
 
 #include <cstddef>
