@@ -69,6 +69,37 @@ TEST(XmlDocumentMemory, EachAllocationThatFailsFailsTheParseWithOutOfMemory) {
   }
 }
 
+// Texts and attribute values that entities make long: the reader's handlers
+// then make the only large allocations, far larger than the source's copy.
+TEST(XmlDocumentMemory, MemoryThatRunsOutInAHandlerFailsThereWithItsLineAndColumn) {
+  const std::string entity = "<!DOCTYPE svg [<!ENTITY big \"" + std::string(1000, 'x') + "\">]>\n";
+  std::string references;
+  for (int i = 0; i < 200; ++i) references += "&big;";
+  struct Case {
+    std::string what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a text", entity + "<svg>\n  <g>" + references + "</g></svg>"},
+      {"an attribute value", entity + "<svg>\n  <g id=\"" + references + "\"/></svg>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.text.size(), 100000u);
+    std::optional<std::expected<Document, std::string>> parsed;
+    std::size_t failed = 0;
+    {
+      auto failure = AllocationFailure::at_size(100000);
+      parsed.emplace(Document::parse(c.text));
+      failed = failure.failed();
+    }
+    EXPECT_EQ(failed, 1u);
+    ASSERT_FALSE(parsed->has_value());
+    // Where in the line the text ran out depends on how the text grows.
+    EXPECT_THAT(parsed->error(), MatchesRegex("out of memory at line 3, column [0-9]+"));
+  }
+}
+
 TEST(XmlDocumentMemory, MemoryThatIsGoneFailsEitherParseWithoutAnException) {
   const std::string text = every_kind_of_node();
   const std::size_t allocations = allocations_of(text);
