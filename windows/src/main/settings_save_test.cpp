@@ -224,11 +224,11 @@ TEST_F(SettingsSave, ALockThatAnotherProcessKeepsIsNamedInAMessageBoxAndTheFileI
   store_settings();
   // The script's shell holds the lock, as `flock -x user.reg.lock sleep 60 &`
   // would, while the program runs without its descriptor.
-  ProgramRun run = ProgramRun::start(
-      "/bin/sh",
-      {"-c", "cd \"$1\" && exec 9>>user.reg.lock && flock -x 9 || exit 77\n\"$2\" /c 9>&-", "sh",
-       settings_folder().string(), QUILLMERE_PROGRAM},
-      folder_.path(), environment());
+  ProgramRun run =
+      ProgramRun::start("/bin/sh",
+                        {"-c", "cd \"$1\" && exec 9>>user.reg.lock && flock -x 9 || exit 77\n\"$2\" /c 9>&-", "sh",
+                         settings_folder().string(), QUILLMERE_PROGRAM},
+                        folder_.path(), environment());
   expect_failed_save_shown(
       run, "The process cannot access the file because another process has locked a portion of the file.");
   EXPECT_EQ(read_file(settings_file()), stored_settings);

@@ -44,9 +44,10 @@ constexpr std::array<int, 3> red{255, 0, 0};
 
 // A red face, made larger than any buffer a read might take at once by a long
 // comment.
-const std::string red_face = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"90\">"
-                             "<rect width=\"160\" height=\"90\" fill=\"#ff0000\"/><!-- " +
-                             std::string(200000, 'x') + " --></svg>\n";
+const std::string red_face =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"90\">"
+    "<rect width=\"160\" height=\"90\" fill=\"#ff0000\"/><!-- " +
+    std::string(200000, 'x') + " --></svg>\n";
 
 class TightLimits : public quillmere_testing::XServerTest {
  protected:

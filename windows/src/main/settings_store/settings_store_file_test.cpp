@@ -457,8 +457,7 @@ TEST(SettingsStoreFile, ALockThatAnotherProcessKeepsFailsTheSaveAfterAWaitAndThe
   // The wait sleeps: asking for the lock again and again would take the
   // processor for all of it.
   EXPECT_LT(saved.processor_time, saved.wall_time / 4)
-      << "the wait used the processor for " << saved.processor_time.count() << " ns of "
-      << saved.wall_time.count();
+      << "the wait used the processor for " << saved.processor_time.count() << " ns of " << saved.wall_time.count();
 }
 
 TEST(SettingsStoreFile, ALockLetGoWhileTheSaveWaitsLetsTheSaveGoOn) {
