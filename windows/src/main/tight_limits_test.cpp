@@ -102,6 +102,11 @@ class TightLimits : public quillmere_testing::XServerTest {
 };
 
 TEST_F(TightLimits, ASmallStackReadsTheFaceAndGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' frames are several times larger: their program overflows
+  // such a stack wherever it draws, and this test would tell nothing.
+  GTEST_SKIP() << "not under a sanitizer";
+#endif
   const fs::path face = face_file();
   // The reader of faces alone: it reads the file and its metadata.
   ProgramRun check = start("-s 64", FACE_CHECK_PROGRAM, {face.string()});
