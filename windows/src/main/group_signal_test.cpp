@@ -68,8 +68,8 @@ void expect_ended_on(const std::string& log, const std::string& signal_name) {
   ASSERT_FALSE(lines.empty()) << "nothing logged";
   const std::regex complaint(R"(^\[[^ ]+ (ERROR|WARN) )");
   for (const std::string& line : lines) EXPECT_FALSE(std::regex_search(line, complaint)) << line;
-  EXPECT_TRUE(std::regex_search(lines.back(), std::regex(R"(^\[[^ ]+ INFO  quillmere_core::app\] Exiting: )" +
-                                                         signal_name + "$")))
+  EXPECT_TRUE(std::regex_search(lines.back(),
+                                std::regex(R"(^\[[^ ]+ INFO  quillmere_core::app\] Exiting: )" + signal_name + "$")))
       << "last line: " << lines.back();
   std::size_t exiting = 0;
   for (const std::string& line : lines) exiting += contains(line, "] Exiting: ") ? 1 : 0;
@@ -139,10 +139,16 @@ TEST_F(GroupSignal, AQuitSignalToTheGroupAtAnyMomentEndsTheRunOnItsOwnLineAndBla
     std::string name;
     bool raster_children_too;
   };
+  // Where a run on an idle machine is at each moment; a busy one is earlier on.
   const Moment moments[] = {
-      {0ms, SIGINT, "SIGINT", false},      {100ms, SIGINT, "SIGINT", true},   {300ms, SIGHUP, "SIGHUP", true},
-      {600ms, SIGTERM, "SIGTERM", false},  {900ms, SIGINT, "SIGINT", true},   {1500ms, SIGHUP, "SIGHUP", false},
-      {2000ms, SIGTERM, "SIGTERM", true},  {4000ms, SIGINT, "SIGINT", true},
+      {0ms, SIGINT, "SIGINT", false},      // reading the face's metadata
+      {100ms, SIGINT, "SIGINT", true},     // the face's markers, in the main thread's raster child
+      {300ms, SIGHUP, "SIGHUP", true},     // the GPU's set-up
+      {600ms, SIGTERM, "SIGTERM", false},  // the first preparation
+      {900ms, SIGINT, "SIGINT", true},     // the first preparation
+      {1500ms, SIGHUP, "SIGHUP", false},   // the full-size background
+      {2000ms, SIGTERM, "SIGTERM", true},  // the full-size background
+      {4000ms, SIGINT, "SIGINT", true},    // the running clock
   };
   std::size_t children_seen = 0;
   int index = 0;

@@ -337,14 +337,16 @@ std::string RasterChild::ended_text(int status) {
 RasterChild::Ending RasterChild::reap(Reaping reaping) noexcept {
   socket_.reset();
   Ending ending;
+  pid_t reaped = 0;
   if (reaping == Reaping::AfterItsOwnEnd) {
     // It closed its end or broke off: it is ending; give it a moment to be gone
     // so that how it ended can be told.
-    for (int wait = 0; wait < 200 && !ending.by_itself; ++wait) {
-      ending.by_itself = ::waitpid(pid_, &ending.status, WNOHANG) == pid_;
-      if (!ending.by_itself) ::usleep(5000);
+    for (int wait = 0; wait < 200 && reaped == 0; ++wait) {
+      reaped = ::waitpid(pid_, &ending.status, WNOHANG);
+      if (reaped == 0) ::usleep(5000);
     }
   }
+  ending.by_itself = reaped != 0;
   if (!ending.by_itself) {
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, &ending.status, 0) < 0 && errno == EINTR) {}
