@@ -141,7 +141,9 @@ class RasterChild {
   // "...". The first Parsed answer that says the child loaded its fonts logs
   // "Loaded system fonts: N faces" at debug level, once per child. A cancel gives
   // drawing_cancelled_text: before the request is sent, with the child left
-  // alive and idle; during the wait, with the child killed and reaped.
+  // alive and idle; during the wait, with the child killed and reaped. Memory
+  // that runs out here goes on as std::bad_alloc, the child killed and reaped
+  // on its way without a word of its error output read.
   std::expected<raster_protocol::Answer, std::string> call(const raster_protocol::Request& request, int descriptor,
                                                            std::chrono::milliseconds allowed,
                                                            const CancelFlag& cancel = {});
