@@ -259,6 +259,10 @@ std::expected<void, std::string> EventLoop::run(ApplicationHandler& handler) {
     if (loop.exiting()) break;
     if (!redraw_pending()) sleep();
   }
+  // A quit signal that came before the run ended, however early (while
+  // `resumed` made a renderer that then failed, say), is why it ends: the
+  // handler hears of it last.
+  deliver_quit_signal(handler);
   // The run has said why it ended, or had nothing to say.
   signals::take_end_report();
   return {};

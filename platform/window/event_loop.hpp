@@ -11,9 +11,11 @@
 // connection (no timer thread, no polling) until an event arrives, a redraw was
 // requested, or the instant it was told to wait for has come. A quit signal
 // (platform/signals: SIGTERM, SIGINT, SIGHUP, once the host has caught them)
-// wakes it too, and the handler's `quit_signal` is called at the next turn;
-// once the loop has ended, for whatever reason, it has taken the report of the
-// end, so that a forced end after it says nothing more.
+// wakes it too, and the handler's `quit_signal` is called at the next turn, or
+// as the loop ends when the run ended first for another reason after the
+// signal came (so that the signal is the last the handler hears); once the
+// loop has ended, for whatever reason, it has taken the report of the end, so
+// that a forced end after it says nothing more.
 //
 // Owns: the SDL video subsystem, shared with every window it makes (SDL ends
 // when the loop and the last window are gone). Threads: the main thread only;

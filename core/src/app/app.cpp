@@ -4,11 +4,13 @@
 
 #include "core/src/log/log.hpp"
 #include "core/src/timing/stopwatch.hpp"
+#include "platform/signals/quit_signals.hpp"
 
 namespace quillmere_core::app {
 namespace {
 
 namespace window = quillmere_platform::window;
+namespace signals = quillmere_platform::signals;
 
 constexpr std::string_view target = "quillmere_core::app";
 constexpr auto loading_frame_step = std::chrono::milliseconds(16);
@@ -86,7 +88,13 @@ void App::resumed(window::ActiveEventLoop& loop) {
 
   auto new_view = view::create_view(face, new_window, settings, update_interval_ms);
   if (!new_view) {
-    log::error(target, "Renderer creation failed: {}", new_view.error());
+    // A creation that fails after a quit signal most likely failed of it (a
+    // raster child that got the signal too, as every process of a stopped
+    // systemd unit does): the run ends on the signal, which the event loop
+    // delivers, and the failure is no fault of the face.
+    const bool ending = signals::quit_signal().has_value();
+    log::log_at(ending ? log::Level::Debug : log::Level::Error, target, "Renderer creation failed: {}",
+                new_view.error());
     loop.exit();
     return;
   }

@@ -14,18 +14,20 @@ namespace quillmere_core::svg {
 namespace {
 
 // Waits until the socket is ready for `events`; false when the deadline passed.
+// A socket that is ready is taken after the deadline too: the process may have
+// been stopped past it while the other end went on.
 std::expected<void, FrameFailure> wait_for(int socket, short events, const Deadline& deadline) {
   for (;;) {
     int timeout = -1;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::unexpected(FrameFailure::TimedOut);
-      timeout = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
+      timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1 << 30));
     }
     pollfd entry{socket, events, 0};
     const int ready = ::poll(&entry, 1, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(FrameFailure::Garbled);
+    if (ready == 0 && timeout == 0) return std::unexpected(FrameFailure::TimedOut);
     if (ready == 0) continue;  // the deadline is checked again above
     if ((entry.revents & events) != 0) return {};
     if ((entry.revents & (POLLHUP | POLLERR)) != 0) return std::unexpected(FrameFailure::Closed);

@@ -85,6 +85,56 @@ std::optional<std::chrono::nanoseconds> time_kept_waiting(pid_t pid) {
   return std::chrono::nanoseconds(total);
 }
 
+// Whether the process is stopped, by a stop signal (SIGSTOP, SIGTSTP) or at a
+// debugger's stop: the state in /proc/PID/stat. Allocates nothing.
+bool is_stopped(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char buffer[512];
+  const ssize_t n = ::read(file, buffer, sizeof(buffer));
+  ::close(file);
+  if (n <= 0) return false;
+  // "PID (NAME) STATE ...", where the name may hold any byte, ")" too.
+  const auto* name_end = static_cast<const char*>(::memrchr(buffer, ')', static_cast<std::size_t>(n)));
+  if (name_end == nullptr || name_end + 2 >= buffer + n) return false;
+  return name_end[2] == 'T' || name_end[2] == 't';
+}
+
+// How long one turn of a request's wait polls the child's socket at most.
+constexpr auto wait_turn = std::chrono::milliseconds(100);
+// A turn that took longer than this was time in which this process did not
+// run: it was stopped (SIGSTOP or Ctrl+Z to its group, a debugger, a frozen
+// cgroup; the steady clock goes on meanwhile) or the machine's load kept it
+// from running for that long.
+constexpr auto longest_turn = std::chrono::milliseconds(500);
+
+// The time a request has had so far: the steady time of its wait in which this
+// process ran, each turn counted up to longest_turn, so that an answer that
+// came while the program was stopped is read when it goes on rather than be
+// taken for one too late. And the part of it in which the child was seen
+// stopped, which the child could not use either.
+class RequestTime {
+ public:
+  explicit RequestTime(Clock::time_point start) : last_(start) {}
+
+  // Counts the time since the last look.
+  void look(Clock::time_point now, bool child_stopped) {
+    const Clock::duration turn = std::min<Clock::duration>(now - last_, longest_turn);
+    last_ = now;
+    waited_ += turn;
+    if (child_stopped) child_stopped_ += turn;
+  }
+  Clock::duration waited() const { return waited_; }
+  Clock::duration child_stopped() const { return child_stopped_; }
+
+ private:
+  Clock::time_point last_;
+  Clock::duration waited_{};
+  Clock::duration child_stopped_{};
+};
+
 std::expected<std::string, std::string> executable_path() {
   // readlink rather than std::filesystem::read_symlink, for the same reason.
   char self[PATH_MAX];
@@ -127,7 +177,11 @@ std::expected<std::unique_ptr<RasterChild>, std::string> spawn() {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own: what is sent to the program's group (a
+  // terminal's Ctrl+C, Ctrl+Z or hang-up, `kill -TERM -PGID`) is meant for the
+  // program, which ends its run in order; the child ends with its socket.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   const std::string parent = std::to_string(::getpid());
   const std::string address_space = std::to_string(raster_child_address_space);
@@ -202,7 +256,7 @@ std::chrono::milliseconds raster_request_allowance(std::uint64_t pixels) {
 std::expected<std::unique_ptr<RasterChild>, std::string> RasterChild::start() { return spawn(); }
 
 RasterChild::RasterChild(pid_t pid, UniqueFd socket, UniqueFd errors)
-    : pid_(pid), socket_(std::move(socket)), errors_(std::move(errors)) {}
+    : pid_(pid), id_(pid), socket_(std::move(socket)), errors_(std::move(errors)) {}
 
 bool RasterChild::has_ended() {
   if (!alive()) return true;
@@ -213,7 +267,13 @@ bool RasterChild::has_ended() {
 }
 
 RasterChild::~RasterChild() {
-  if (alive()) end({});
+  if (!alive()) return;
+  try {
+    end({});
+  } catch (...) {
+    // Memory ran out reading its last lines: it is reaped all the same.
+    abandon();
+  }
 }
 
 void RasterChild::drain_errors() {
@@ -257,9 +317,9 @@ void RasterChild::finish_error_line() {
   if (line.empty()) return;
   if (cut) line += "...";
   if (error_lines_logged_ < logged_error_lines) {
-    log::debug(log_target, "Raster child {} wrote: {}", pid_, text::quote_text(line));
+    log::debug(log_target, "Raster child {} wrote: {}", id_, text::quote_text(line));
     if (++error_lines_logged_ == logged_error_lines) {
-      log::debug(log_target, "Raster child {}: further lines of its error output are not logged", pid_);
+      log::debug(log_target, "Raster child {}: further lines of its error output are not logged", id_);
     }
   }
   if (!first_words_) first_words_ = std::move(line);
@@ -274,31 +334,42 @@ std::string RasterChild::ended_text(int status) {
   return fmt::format("killed by signal {}", signal);
 }
 
-std::string RasterChild::end(std::string fallback) {
-  const pid_t pid = pid_;
+RasterChild::Ending RasterChild::reap(Reaping reaping) noexcept {
   socket_.reset();
-  int status = 0;
+  Ending ending;
   pid_t reaped = 0;
-  if (fallback.empty()) {
+  if (reaping == Reaping::AfterItsOwnEnd) {
     // It closed its end or broke off: it is ending; give it a moment to be gone
     // so that how it ended can be told.
     for (int wait = 0; wait < 200 && reaped == 0; ++wait) {
-      reaped = ::waitpid(pid, &status, WNOHANG);
-      if (reaped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      reaped = ::waitpid(pid_, &ending.status, WNOHANG);
+      if (reaped == 0) ::usleep(5000);
     }
   }
-  if (reaped == 0) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  ending.by_itself = reaped != 0;
+  if (!ending.by_itself) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, &ending.status, 0) < 0 && errno == EINTR) {}
   }
+  // Reaped: its process id may be another process's from now on.
+  pid_ = 0;
+  return ending;
+}
+
+void RasterChild::abandon() noexcept {
+  if (alive()) reap(Reaping::Now);
+  errors_.reset();
+}
+
+std::string RasterChild::end(std::string fallback) {
+  const Ending ending = reap(fallback.empty() ? Reaping::AfterItsOwnEnd : Reaping::Now);
   // It is gone, and with it the pipe's only writer: what is left in the pipe
   // is read to its end, a last line without a line break too.
   drain_errors();
   finish_error_line();
-  pid_ = 0;
   errors_.reset();
   if (!fallback.empty()) return fallback;
-  std::string text = reaped == 0 ? std::string("stopped answering") : ended_text(status);
+  std::string text = ending.by_itself ? ended_text(ending.status) : std::string("stopped answering");
   // It ended of its own accord before it answered: its first words since it
   // last answered tell why, where they are (a fence it could not put up, a
   // library's panic).
@@ -313,14 +384,16 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
   if (cancel.cancelled()) return std::unexpected(std::string(drawing_cancelled_text));
   // Memory that runs out in this process half way through the exchange leaves
   // the child's answer unread, and the next request would read it: the child
-  // goes with the exception.
+  // goes with the exception. Without a word of its error output: reading it
+  // allocates, and nothing that runs while the exception passes may throw.
   struct EndOnException {
     RasterChild& child;
     int exceptions = std::uncaught_exceptions();
     ~EndOnException() {
-      if (std::uncaught_exceptions() > exceptions && child.alive()) child.end("broken off");
+      if (std::uncaught_exceptions() > exceptions) child.abandon();
     }
   } end_on_exception{*this};
+  RequestTime time(Clock::now());
   const Clock::time_point deadline = Clock::now() + allowed;
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(allowed).count();
   const std::string overran = fmt::format(
@@ -334,25 +407,26 @@ std::expected<protocol::Answer, std::string> RasterChild::call(const protocol::R
   }
   // Until the answer starts, the child's error output is read as it comes, so
   // that the child never waits on a full pipe. The time the machine's load keeps
-  // the child from running moves the deadline on, up to `starved_factor` times
-  // the allowed time in all; a child that sleeps or spins gets the allowed time.
+  // the child from running moves the deadline on, and so does the time the child
+  // was stopped, up to `starved_factor` times the allowed time in all; a child
+  // that sleeps or spins gets the allowed time.
   const std::optional<std::chrono::nanoseconds> waited_before = time_kept_waiting(pid_);
-  const Clock::time_point latest = Clock::now() + allowed * starved_factor;
   bool errors_open = true;
   for (;;) {
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) {
+    time.look(Clock::now(), is_stopped(pid_));
+    if (time.waited() >= allowed) {
       const auto waited = time_kept_waiting(pid_);
       const std::chrono::nanoseconds kept = waited && waited_before
                                                 ? std::max(*waited - *waited_before, std::chrono::nanoseconds(0))
                                                 : std::chrono::nanoseconds(0);
-      if (now >= std::min(deadline + std::chrono::ceil<Clock::duration>(kept), latest)) {
+      const Clock::duration given = allowed + time.child_stopped() + std::chrono::ceil<Clock::duration>(kept);
+      if (time.waited() >= std::min<Clock::duration>(given, allowed * starved_factor)) {
         return std::unexpected(end(overran));
       }
     }
     pollfd entries[3] = {
         {socket_.get(), POLLIN, 0}, {errors_open ? errors_.get() : -1, POLLIN, 0}, {cancel.descriptor(), POLLIN, 0}};
-    const int ready = ::poll(entries, 3, 100);
+    const int ready = ::poll(entries, 3, static_cast<int>(wait_turn.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(end("could not be waited for"));
     // The drawing's result is no longer wanted: the child goes with it, rather

@@ -14,9 +14,11 @@
 //      started there with posix_spawn (never a bare fork of this threaded
 //      process). While every place of its kind is taken, the thread waits for
 //      one, oldest waiter first, and gives up at once when its cancel flag is
-//      set. The child checks at once that its parent still lives, closes every
-//      descriptor but its socket, its error output and the null device, and
-//      puts up its fence.
+//      set. The child runs in a process group of its own, so that the signals
+//      sent to the program's group (a terminal's Ctrl+C, Ctrl+Z or hang-up) are
+//      the program's alone. It checks at once that its parent still lives,
+//      closes every descriptor but its socket, its error output and the null
+//      device, and puts up its fence.
 //   2. The owner sends requests one at a time with `call`; each waits at most
 //      its allowed time, counted from the moment it is sent (the wait for a
 //      place comes before and takes nothing from it), polling the socket, the
@@ -107,10 +109,14 @@ static_assert(kept_raster_children <= max_raster_children);
 inline constexpr const char* raster_child_executable = "quillmere-raster";
 
 // The time a request may take before the child counts as hung: ten seconds, and
-// one more for every million pixels it draws. It is wall-clock time, less the
-// time the machine's load keeps the child waiting to run, and at most six times
-// as long in all: a child that sleeps or spins without answering is given up
-// after it, a child on a busy machine gets longer.
+// one more for every million pixels it draws. It is counted in the steady time
+// in which this process runs (the time it spends stopped, by a stop signal to
+// its group, a debugger or a frozen cgroup, does not count), less the time the
+// machine's load keeps the child waiting to run and the time the child itself
+// is stopped, and at most six times as long in all: a child that sleeps or
+// spins without answering is given up after it, a child on a busy machine or
+// one stopped for a while gets longer, one stopped for good is given up at
+// the end of the six.
 std::chrono::milliseconds raster_request_allowance(std::uint64_t pixels);
 
 class RasterChild {
@@ -135,7 +141,9 @@ class RasterChild {
   // "...". The first Parsed answer that says the child loaded its fonts logs
   // "Loaded system fonts: N faces" at debug level, once per child. A cancel gives
   // drawing_cancelled_text: before the request is sent, with the child left
-  // alive and idle; during the wait, with the child killed and reaped.
+  // alive and idle; during the wait, with the child killed and reaped. Memory
+  // that runs out here goes on as std::bad_alloc, the child killed and reaped
+  // on its way without a word of its error output read.
   std::expected<raster_protocol::Answer, std::string> call(const raster_protocol::Request& request, int descriptor,
                                                            std::chrono::milliseconds allowed,
                                                            const CancelFlag& cancel = {});
@@ -146,8 +154,24 @@ class RasterChild {
   pid_t pid() const { return pid_; }
 
  private:
+  enum class Reaping {
+    Now,             // killed at once
+    AfterItsOwnEnd,  // given a moment to end by itself first (it closed its socket)
+  };
+  struct Ending {
+    bool by_itself = false;  // not killed here
+    int status = 0;          // waitpid's
+  };
+  // Closes the socket, kills the child unless it ends by itself, and reaps it.
+  // Allocates nothing.
+  Ending reap(Reaping reaping) noexcept;
+  // Kills and reaps the child and closes both its descriptors, reading nothing
+  // of its error output: for the end of an exchange that an exception breaks
+  // off, where nothing may throw.
+  void abandon() noexcept;
   // Kills and reaps the child; the text of how it ended (or of `fallback` when
-  // it was killed here).
+  // it was killed here). Should memory run out as its error output is read,
+  // the child is reaped already.
   std::string end(std::string fallback);
   std::string ended_text(int status);
   // Reads what the child wrote to its error output, at most 64 KiB at a time.
@@ -156,7 +180,8 @@ class RasterChild {
   // Ends the line being read: logged, and kept as the first words where none are.
   void finish_error_line();
 
-  pid_t pid_;
+  pid_t pid_;  // 0 once reaped
+  pid_t id_;   // the process id its log lines name, reaped or not
   UniqueFd socket_;
   UniqueFd errors_;
   std::string error_tail_;                  // the last of what the child wrote to its error output

@@ -6,7 +6,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +40,8 @@ pid_t spawn(std::vector<std::string> command) {
 
 // The allowed time leaves out what the machine's load takes from the child: a
 // child that sleeps without answering is given up when its time is out, one that
-// a busier process keeps from running gets longer (up to six times as long).
+// a busier process keeps from running gets longer (up to six times as long), and
+// so does one stopped, which is given up all the same when it never goes on.
 TEST(RasterChild, OnlyTheTimeTheMachineTakesFromAChildExtendsItsDeadline) {
   cpu_set_t allowed_cpus;
   ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed_cpus), &allowed_cpus), 0);
@@ -55,14 +61,17 @@ TEST(RasterChild, OnlyTheTimeTheMachineTakesFromAChildExtendsItsDeadline) {
   struct Case {
     const char* name;
     std::vector<std::string> command;
+    bool stopped;  // by SIGSTOP before the request, and never continued
     bool given_longer;
   };
   const Case cases[] = {
-      {"asleep", {"sleep", "60"}, false},
-      {"kept from running", pinned({"nice", "-n", "19"}), true},
+      {"asleep", {"sleep", "60"}, false, false},
+      {"kept from running", pinned({"nice", "-n", "19"}), false, true},
+      {"stopped for good", {"sleep", "60"}, true, true},
   };
   for (const Case& c : cases) {
     FakeRasterChild fake(c.command);
+    if (c.stopped) ::kill(fake.pid, SIGSTOP);
     const auto started = std::chrono::steady_clock::now();
     auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
     const auto took = std::chrono::steady_clock::now() - started;
@@ -76,6 +85,55 @@ TEST(RasterChild, OnlyTheTimeTheMachineTakesFromAChildExtendsItsDeadline) {
   }
   ::kill(crowd, SIGKILL);
   ::waitpid(crowd, nullptr, 0);
+}
+
+// The answer to a request for one box, framed as a child sends it, in a file
+// that a stand-in child copies to its socket.
+std::string box_answer_file() {
+  const std::vector<std::uint8_t> payload = protocol::encode(protocol::Answer{protocol::Boxes{{Rect{1, 2, 3, 4}}}});
+  std::string frame;
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>(payload.size() >> (8 * i)));
+  frame.append(payload.begin(), payload.end());
+  const std::string path = ::testing::TempDir() + "box-answer-" + std::to_string(::getpid());
+  std::ofstream(path, std::ios::binary) << frame;
+  return path;
+}
+
+// Time in which this process, or the child, was stopped for longer than the
+// allowed time (SIGSTOP as from a debugger or to the process group; a frozen
+// cgroup stops both) does not count against the child: the answer that comes
+// when they go on is taken. The child answers half a second after the request
+// unless it is stopped then; this process is stopped from 0.1 s to 3.1 s.
+TEST(RasterChild, TimeStoppedDoesNotCountAgainstTheDeadline) {
+  const std::string answer_file = box_answer_file();
+  struct Case {
+    const char* name;
+    bool program_stopped;
+    bool child_stopped;
+  };
+  const Case cases[] = {
+      {"this process stopped, the child answering meanwhile", true, false},
+      {"this process and the child stopped", true, true},
+      {"the child stopped", false, true},
+  };
+  for (const Case& c : cases) {
+    FakeRasterChild fake({"sh", "-c", "sleep 0.5; cat \"$0\" >&3; exec sleep 60", answer_file});
+    std::vector<std::string> stopper{"sh", "-c", "sleep 0.1; kill -STOP \"$@\"; sleep 3; kill -CONT \"$@\"", "stopper"};
+    if (c.program_stopped) stopper.push_back(std::to_string(::getpid()));
+    if (c.child_stopped) stopper.push_back(std::to_string(fake.pid));
+    const pid_t stopping = spawn(stopper);
+    const auto started = std::chrono::steady_clock::now();
+    auto answer = fake.child->call(protocol::GroupInkBox{"hand"}, -1, std::chrono::milliseconds(1000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::waitpid(stopping, nullptr, 0);
+    ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+    const auto* boxes = std::get_if<protocol::Boxes>(&*answer);
+    ASSERT_NE(boxes, nullptr) << c.name;
+    EXPECT_EQ(boxes->boxes, (std::vector<std::optional<Rect>>{Rect{1, 2, 3, 4}})) << c.name;
+    EXPECT_GE(took, std::chrono::seconds(3)) << c.name << ": the answer came before the stop ended";
+    EXPECT_TRUE(fake.child->alive()) << c.name;
+  }
+  std::remove(answer_file.c_str());
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ std::expected<LayerPixmaps, LayersMissing> rasterize_each(const std::vector<std:
   return maps;
 }
 
+// Sends the look's failure, unless the run is ending: the renderer would keep
+// its look for a reason that is the signal's.
+void send_failure(MessageSender<PreparationResult>& sender, std::string failure) {
+  if (!dropped_as_the_run_ends(failure)) sender.send(std::move(failure));
+}
+
 }  // namespace
 
 void run_full_size_background(std::vector<std::optional<std::string>> layers, PixelSize size,
@@ -53,7 +59,9 @@ void run_full_size_background(std::vector<std::optional<std::string>> layers, Pi
   WorkerSection section;
   // Its message has no place for an error: the worker stops, and the renderer
   // keeps the layers it has.
-  if (!maps && maps.error()) log::error(preparation_log_target, "Preparation stopped: {}", *maps.error());
+  if (!maps && maps.error() && !dropped_as_the_run_ends(*maps.error())) {
+    log::error(preparation_log_target, "Preparation stopped: {}", *maps.error());
+  }
   if (maps) sender.send(std::move(*maps));
 }
 
@@ -71,7 +79,7 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
   if (!*canvas) {
     WorkerSection section;
     gpu = {};
-    sender.send(std::move(canvas->error()));
+    send_failure(sender, std::move(canvas->error()));
     return;
   }
   auto maps = rasterize_each(face.layers, target);
@@ -79,7 +87,7 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
     if (!maps.error()) return;  // stopped
     WorkerSection section;
     gpu = {};
-    sender.send(std::move(*maps.error()));
+    send_failure(sender, std::move(*maps.error()));
     return;
   }
   // Its steps are sections of their own.
@@ -90,7 +98,7 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
   gpu = {};
   if (!renderers) return;  // stopped
   if (!*renderers) {
-    sender.send(std::move(renderers->error()));
+    send_failure(sender, std::move(renderers->error()));
     return;
   }
   sender.send(PreparedClock{std::move(*maps), std::move(**renderers), **canvas, std::move(face)});

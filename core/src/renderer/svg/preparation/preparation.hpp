@@ -17,7 +17,11 @@
 //   3. The worker reads the flag before every step and sends one
 //      `PreparationResult`, or nothing when cancelled or when it stops on a failure.
 //      Each drawing first waits for one of the raster children's places
-//      (raster_child.hpp): as many jobs as there are places draw at once.
+//      (raster_child.hpp): as many jobs as there are places draw at once. A
+//      failure once the run is ending on a quit signal (run_is_ending,
+//      worker_thread.hpp) is sent to no one: the worker releases the job and
+//      keeps its channel open until the handle is dropped, then ends as a
+//      cancelled job does.
 //   4. The main thread looks into the channel once per frame, never waits, never
 //      joins. Dropping the handle sets the flag. A drawing in progress stops
 //      there: its raster child is killed and reaped, and a wait for a place

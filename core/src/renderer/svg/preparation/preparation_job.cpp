@@ -1,5 +1,7 @@
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -25,6 +27,14 @@ bool ends_cancelled(const CancelFlag& cancelled) {
   if (!cancelled.cancelled()) return false;
   log::debug(preparation_log_target, "{}", preparation_cancelled_text);
   return true;
+}
+
+void wait_until_cancelled(const CancelFlag& cancelled) {
+  while (!cancelled.cancelled()) {
+    // A flag without a descriptor is looked at every 100 ms.
+    pollfd entry{cancelled.descriptor(), POLLIN, 0};
+    ::poll(&entry, 1, 100);
+  }
 }
 
 // preparation_job_step with memory that runs out where the step does not say so
@@ -117,6 +127,19 @@ void run_preparation_job(std::unique_ptr<PreparationJob> job, MessageSender<Prep
   job->elements.cancel = cancelled;
   std::optional<PreparationResult> message;
   while (run_in_section([&] { return job_turn(*job, cancelled, message); }).value_or(false)) {}
+  if (const auto* failure = message ? std::get_if<std::string>(&*message) : nullptr;
+      failure && dropped_as_the_run_ends(*failure)) {
+    // Neither the failure nor a channel closed without it may reach the
+    // receiver, which would log either as the face's failure: the job holds
+    // its channel until the run, ending on the signal, drops its handle.
+    message.reset();
+    {
+      WorkerSection section;
+      job.reset();
+    }
+    wait_until_cancelled(cancelled);
+    log::debug(preparation_log_target, "{}", preparation_cancelled_text);
+  }
   WorkerSection section;
   job.reset();
   cancelled = {};

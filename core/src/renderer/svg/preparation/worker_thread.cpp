@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/signals/quit_signals.hpp"
+
 namespace quillmere_core::renderer::svg {
 
 namespace {
@@ -52,15 +54,24 @@ WorkerSection::~WorkerSection() {
   if (s.ending) s.changed.notify_all();
 }
 
+bool run_is_ending() { return quillmere_platform::signals::quit_signal().has_value(); }
+
+bool dropped_as_the_run_ends(std::string_view failure) {
+  if (!run_is_ending()) return false;
+  log::debug(preparation_log_target, "Preparation stopped: {}", failure);
+  return true;
+}
+
 void log_worker_stop(const std::exception_ptr& failure) noexcept {
+  const log::Level level = run_is_ending() ? log::Level::Debug : log::Level::Error;
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
-    log::error(preparation_log_target, "Preparation stopped: out of memory");
+    log::log_at(level, preparation_log_target, "Preparation stopped: out of memory");
   } catch (const std::exception& stop) {
-    log::error(preparation_log_target, "Preparation stopped: {}", stop.what());
+    log::log_at(level, preparation_log_target, "Preparation stopped: {}", stop.what());
   } catch (...) {
-    log::error(preparation_log_target, "Preparation stopped: unknown failure");
+    log::log_at(level, preparation_log_target, "Preparation stopped: unknown failure");
   }
 }
 

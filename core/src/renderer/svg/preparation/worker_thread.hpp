@@ -27,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -57,8 +58,20 @@ class WorkerSection {
 // loaded so far (one exit handler of a few bytes per worker).
 void hold_process_end_for_workers();
 
+// Whether the run is ending on a quit signal (platform/signals). A failure that
+// comes then most likely came of the signal (a raster child that got it too, as
+// every process of a stopped systemd unit does), and no one waits for the job:
+// it is no fault of the face, and no error line or message says it is. Any
+// thread.
+bool run_is_ending();
+
+// True when the run is ending, after logging the failure at debug level
+// ("Preparation stopped: {}"): the job then tells no one of it.
+bool dropped_as_the_run_ends(std::string_view failure);
+
 // The error line of a worker that stops on what it threw: "Preparation stopped: {}"
-// with the failure's text, "out of memory" for std::bad_alloc. Never throws.
+// with the failure's text, "out of memory" for std::bad_alloc; at debug level
+// once the run is ending. Never throws.
 void log_worker_stop(const std::exception_ptr& failure) noexcept;
 
 // The work's result, or none when it threw (logged).

@@ -103,9 +103,15 @@ std::vector<std::string> stat_fields(pid_t pid) {
 
 }  // namespace
 
-std::vector<pid_t> busy_raster_children() {
+pid_t process_group(pid_t pid) {
+  const std::vector<std::string> fields = stat_fields(pid);
+  // The state, the parent, then the group.
+  return fields.size() > 2 ? static_cast<pid_t>(std::stol(fields[2])) : 0;
+}
+
+std::vector<pid_t> busy_raster_children(pid_t of) {
   std::vector<pid_t> busy;
-  for (pid_t pid : raster_children()) {
+  for (pid_t pid : raster_children(of)) {
     const std::vector<std::string> fields = stat_fields(pid);
     if (!fields.empty() && fields[0] == "R") busy.push_back(pid);
   }

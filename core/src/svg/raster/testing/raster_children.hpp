@@ -29,13 +29,17 @@ std::filesystem::path raster_child_program();
 // the raster child's executable.
 std::vector<pid_t> raster_children(pid_t of = 0);
 
+// The process group of a process, from /proc/PID/stat; 0 for one gone.
+pid_t process_group(pid_t pid);
+
 // Kills every raster child of this process and waits until each has ended,
 // leaving it for the pool to reap: the next drawing starts a new child.
 void end_raster_children();
 
-// The raster children that are running or ready to run now (busy with a
-// request); idle ones wait for the next request on their socket.
-std::vector<pid_t> busy_raster_children();
+// The raster children of process `of` (this one when none is given) that are
+// running or ready to run now (busy with a request); idle ones wait for the
+// next request on their socket.
+std::vector<pid_t> busy_raster_children(pid_t of = 0);
 
 // The raster children that have used at least `cpu` of CPU time since the
 // call, as soon as one has (none after `limit`). A child that only finishes a
