@@ -60,6 +60,7 @@ struct WidgetEntry {
 
 class GtkDialogToolkit final : public DialogToolkit {
  public:
+  explicit GtkDialogToolkit(DisplayOpened display_opened) : display_opened_(display_opened) {}
   ~GtkDialogToolkit() override {
     if (quit_watch_ != 0) g_source_remove(quit_watch_);
     for (auto& [id, data] : windows_) {
@@ -81,6 +82,7 @@ class GtkDialogToolkit final : public DialogToolkit {
       return std::unexpected(display ? std::string("GTK cannot open the display ") + display
                                      : std::string("GTK cannot open a display: DISPLAY is not set"));
     }
+    if (display_opened_ != nullptr) display_opened_();
     // The settings object puts the screen's font resolution (Xft.dpi) in place.
     gtk_settings_get_default();
     const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
@@ -543,6 +545,7 @@ class GtkDialogToolkit final : public DialogToolkit {
     fire(data, DialogEvent::Click, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "quillmere-control")));
   }
 
+  DisplayOpened display_opened_;
   double scale_ = 1.0;
   std::vector<WidgetEntry> entries_;
   std::map<ControlId, std::unique_ptr<WindowData>> windows_;
@@ -557,6 +560,8 @@ class GtkDialogToolkit final : public DialogToolkit {
 
 }  // namespace
 
-std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit() { return std::make_unique<GtkDialogToolkit>(); }
+std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit(DisplayOpened display_opened) {
+  return std::make_unique<GtkDialogToolkit>(display_opened);
+}
 
 }  // namespace quillmere_platform::dialog

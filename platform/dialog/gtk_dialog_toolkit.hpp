@@ -18,6 +18,10 @@
 
 namespace quillmere_platform::dialog {
 
-std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit();
+// Called once GTK has opened the display in `initialize`, where a handler of
+// the display's own (the end of a lost X connection) can take GDK's place.
+using DisplayOpened = void (*)();
+
+std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit(DisplayOpened display_opened = nullptr);
 
 }  // namespace quillmere_platform::dialog
