@@ -532,6 +532,8 @@ class GtkDialogToolkit final : public DialogToolkit {
   // A quit signal: every loop ends, the modal loop as at its close box, a
   // message box or a picker as cancelled; none runs again.
   static gboolean on_quit_signal(gint, GIOCondition, gpointer user_data) {
+    // Readable is not enough: only a signal that came ends the loops.
+    if (!signals::quit_signal()) return G_SOURCE_CONTINUE;
     auto& toolkit = *static_cast<GtkDialogToolkit*>(user_data);
     toolkit.quitting_ = true;
     toolkit.quit_watch_ = 0;

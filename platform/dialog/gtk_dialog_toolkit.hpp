@@ -5,7 +5,8 @@
 // over 96 (GTK itself applies the display's integer scale); Tab moves the focus
 // in creation order, Enter on anything but a push button raises Enter, Esc raises
 // Escape, as a native dialog's keyboard handling does. Once a quit signal has
-// come (platform/signals), its loops end: the modal loop as at its close box
+// come (platform/signals: its descriptor readable and the signal recorded), its
+// loops end: the modal loop as at its close box
 // (without an event), a message box or a colour picker as cancelled, and none
 // runs again.
 //
