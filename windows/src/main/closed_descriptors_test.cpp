@@ -105,7 +105,8 @@ TEST_F(ClosedDescriptors, TheDialogShowsAndWorks) {
           return dialog || !run.running();
         },
         limit);
-    ASSERT_TRUE(dialog.has_value()) << "no settings dialog: the run ended with " << run.wait(std::chrono::seconds(0)).value_or(-1);
+    ASSERT_TRUE(dialog.has_value()) << "no settings dialog: the run ended with "
+                                    << run.wait(std::chrono::seconds(0)).value_or(-1);
     expect_standard_descriptors_harmless(run.pid(), closed);
 
     // OK: the save fails, and its box shows once the dialog has closed.

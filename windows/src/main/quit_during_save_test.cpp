@@ -98,11 +98,11 @@ class DialogEnd : public quillmere_testing::XServerTest {
   // is not the dialog.
   bool wait_for_box(XSession& session, ProgramRun& run, const MappedWindow& dialog) {
     return eventually(
-        [&] {
-          const auto box = session.find_window(dialog_title);
-          return (box && box->id != dialog.id) || !run.running();
-        },
-        limit) &&
+               [&] {
+                 const auto box = session.find_window(dialog_title);
+                 return (box && box->id != dialog.id) || !run.running();
+               },
+               limit) &&
            run.running();
   }
 
@@ -123,10 +123,15 @@ TEST_F(DialogEnd, AQuitSignalDuringTheSaveLetsItEndWholeOrSayWhichSettingsWereNo
     std::vector<std::string> errors;  // error lines of the log
   };
   const Case cases[] = {
-      {"the save goes through", settings_text(stored_values), 2,
-       {"\"glass\"=dword:00000001\n", "\"fieldcolor\"=\"#1f4e8c\"\n", "\"snow\"=dword:00000001\n"}, {}},
+      {"the save goes through",
+       settings_text(stored_values),
+       2,
+       {"\"glass\"=dword:00000001\n", "\"fieldcolor\"=\"#1f4e8c\"\n", "\"snow\"=dword:00000001\n"},
+       {}},
       // At its size limit the file takes the change in place but not the addition.
-      {"the save fails after a value", quillmere_testing::settings_file_of_size(size_limit - 1, stored_values), 1,
+      {"the save fails after a value",
+       quillmere_testing::settings_file_of_size(size_limit - 1, stored_values),
+       1,
        {"\"glass\"=dword:00000001\n", "\"fieldcolor\"=\"#1f4e8c\"\n"},
        {"Cannot save settings: The file size exceeds the limit allowed and cannot be saved\\.",
         "Settings not saved: snow"}},
