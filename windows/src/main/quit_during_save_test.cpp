@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,6 +56,12 @@ std::string settings_text(const std::string& values) {
 std::regex log_line(const std::string& level_and_target, const std::string& message) {
   return std::regex(R"((^|\n)\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )" + level_and_target + R"(\] )" + message +
                     "\n");
+}
+
+// The test's own preloads (a sanitizer's) and the library that holds the save.
+std::string preloaded_with_held_fsync() {
+  const char* others = std::getenv("LD_PRELOAD");
+  return others != nullptr && *others != '\0' ? std::string(others) + " " + HELD_FSYNC_LIBRARY : HELD_FSYNC_LIBRARY;
 }
 
 class DialogEnd : public quillmere_testing::XServerTest {
@@ -143,7 +150,7 @@ TEST_F(DialogEnd, AQuitSignalDuringTheSaveLetsItEndWholeOrSayWhichSettingsWereNo
     const fs::path held = folder_ / "gate.held";
     fs::remove(held);
     std::ofstream(gate) << "";
-    ProgramRun run = start_dialog(display(), {{"LD_PRELOAD", HELD_FSYNC_LIBRARY},
+    ProgramRun run = start_dialog(display(), {{"LD_PRELOAD", preloaded_with_held_fsync()},
                                               {"HELD_FSYNC_GATE", gate.string()},
                                               {"HELD_FSYNC_AT", std::to_string(c.held_fsync)}});
     ASSERT_TRUE(tick_glass_and_press_ok(x(), run).has_value());
