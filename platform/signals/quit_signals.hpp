@@ -23,8 +23,9 @@
 //
 // Process-wide state, set once on the main thread before other threads start,
 // never undone. The descriptor is never one of the standard ones (0, 1, 2), so
-// nothing written to standard output or error can reach it, and closes on exec; the raster children are started
-// with every signal at its default and none blocked, so they keep none of it.
+// nothing written to standard output or error can reach it, and it closes on
+// exec; the raster children are started with every signal at its default and
+// none blocked, so they keep none of it.
 // The timer's signal is SIGALRM; a SIGALRM that this timer did not send is
 // passed over. Not offered: other signals, catching them twice or undoing it,
 // a forced end that runs exit handlers.
