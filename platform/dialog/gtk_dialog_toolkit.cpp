@@ -60,6 +60,7 @@ struct WidgetEntry {
 
 class GtkDialogToolkit final : public DialogToolkit {
  public:
+  explicit GtkDialogToolkit(DisplayOpened display_opened) : display_opened_(display_opened) {}
   ~GtkDialogToolkit() override {
     if (quit_watch_ != 0) g_source_remove(quit_watch_);
     for (auto& [id, data] : windows_) {
@@ -81,6 +82,7 @@ class GtkDialogToolkit final : public DialogToolkit {
       return std::unexpected(display ? std::string("GTK cannot open the display ") + display
                                      : std::string("GTK cannot open a display: DISPLAY is not set"));
     }
+    if (display_opened_ != nullptr) display_opened_();
     // The settings object puts the screen's font resolution (Xft.dpi) in place.
     gtk_settings_get_default();
     const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
@@ -530,6 +532,8 @@ class GtkDialogToolkit final : public DialogToolkit {
   // A quit signal: every loop ends, the modal loop as at its close box, a
   // message box or a picker as cancelled; none runs again.
   static gboolean on_quit_signal(gint, GIOCondition, gpointer user_data) {
+    // Readable is not enough: only a signal that came ends the loops.
+    if (!signals::quit_signal()) return G_SOURCE_CONTINUE;
     auto& toolkit = *static_cast<GtkDialogToolkit*>(user_data);
     toolkit.quitting_ = true;
     toolkit.quit_watch_ = 0;
@@ -543,6 +547,7 @@ class GtkDialogToolkit final : public DialogToolkit {
     fire(data, DialogEvent::Click, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(button), "quillmere-control")));
   }
 
+  DisplayOpened display_opened_;
   double scale_ = 1.0;
   std::vector<WidgetEntry> entries_;
   std::map<ControlId, std::unique_ptr<WindowData>> windows_;
@@ -557,6 +562,8 @@ class GtkDialogToolkit final : public DialogToolkit {
 
 }  // namespace
 
-std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit() { return std::make_unique<GtkDialogToolkit>(); }
+std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit(DisplayOpened display_opened) {
+  return std::make_unique<GtkDialogToolkit>(display_opened);
+}
 
 }  // namespace quillmere_platform::dialog

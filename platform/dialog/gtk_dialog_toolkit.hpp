@@ -5,7 +5,8 @@
 // over 96 (GTK itself applies the display's integer scale); Tab moves the focus
 // in creation order, Enter on anything but a push button raises Enter, Esc raises
 // Escape, as a native dialog's keyboard handling does. Once a quit signal has
-// come (platform/signals), its loops end: the modal loop as at its close box
+// come (platform/signals: its descriptor readable and the signal recorded), its
+// loops end: the modal loop as at its close box
 // (without an event), a message box or a colour picker as cancelled, and none
 // runs again.
 //
@@ -18,6 +19,10 @@
 
 namespace quillmere_platform::dialog {
 
-std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit();
+// Called once GTK has opened the display in `initialize`, where a handler of
+// the display's own (the end of a lost X connection) can take GDK's place.
+using DisplayOpened = void (*)();
+
+std::unique_ptr<DialogToolkit> make_gtk_dialog_toolkit(DisplayOpened display_opened = nullptr);
 
 }  // namespace quillmere_platform::dialog

@@ -27,6 +27,11 @@ std::atomic<bool> caught{false};
 
 std::atomic<int> first_signal{0};
 std::atomic<bool> report_taken{false};
+// The holds alive, whether the grace ran out while one was, and whether the
+// end has begun (by the timer's handler or by the last hold).
+std::atomic<int> holds{0};
+std::atomic<bool> end_due{false};
+std::atomic<bool> ending{false};
 
 void on_quit_signal(int signal) {
   const int saved_errno = errno;
@@ -45,13 +50,34 @@ void on_quit_signal(int signal) {
   errno = saved_errno;
 }
 
+// The forced end itself, once: from the timer's handler or from the last hold.
+// A second caller (the other of the two, on another thread) waits for the
+// first to end the process.
+[[noreturn]] void end_now() {
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  if (!report_taken.exchange(true) && forced.report != nullptr) forced.report(first_signal.load());
+  ::_exit(forced.exit_code);
+}
+
 void on_grace_over(int, siginfo_t* info, void*) {
   // Only the grace timer's signal ends the process.
   if (info == nullptr || info->si_code != SI_TIMER || info->si_value.sival_ptr != &grace_timer) return;
-  const int signal = first_signal.load();
-  if (signal == 0) return;
-  if (!report_taken.exchange(true) && forced.report != nullptr) forced.report(signal);
-  ::_exit(forced.exit_code);
+  if (first_signal.load() == 0) return;
+  // Set before the holds are counted, as a hold's end counts itself out before
+  // it looks at this: one of the two sees the other, so the end never goes by.
+  end_due.store(true);
+  if (holds.load() > 0) return;  // the last hold ends it
+  end_now();
+}
+
+// Moves a new descriptor above the standard ones; -1 when it cannot be.
+int above_standard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
 }
 
 std::string system_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
@@ -64,6 +90,17 @@ std::expected<void, std::string> catch_quit_signals(const ForcedEnd& forced_end)
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     caught.store(false);
     return std::unexpected(system_text("the quit descriptor cannot be made", errno));
+  }
+  // A standard descriptor that was closed would otherwise be taken: every line
+  // written to standard error would then make the quit descriptor readable.
+  ends[0] = above_standard(ends[0]);
+  ends[1] = above_standard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0) {
+    const int error = errno;
+    if (ends[0] >= 0) ::close(ends[0]);
+    if (ends[1] >= 0) ::close(ends[1]);
+    caught.store(false);
+    return std::unexpected(system_text("the quit descriptor cannot be made", error));
   }
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
@@ -111,6 +148,12 @@ std::optional<int> quit_signal() {
 }
 
 bool take_end_report() { return !report_taken.exchange(true); }
+
+ForcedEndHold::ForcedEndHold() { holds.fetch_add(1); }
+
+ForcedEndHold::~ForcedEndHold() {
+  if (holds.fetch_sub(1) == 1 && end_due.load()) end_now();
+}
 
 std::string_view signal_name(int signal) {
   switch (signal) {

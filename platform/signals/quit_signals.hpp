@@ -12,15 +12,20 @@
 // timer's handler ends it at once with _exit, without exit handlers and without
 // waiting for anything (the raster children go as the program's ends of their
 // sockets close). Before that it calls the host's report, unless the report of
-// the end was taken (take_end_report) by a run that said why it ended.
+// the end was taken (take_end_report) by a run that said why it ended. While a
+// ForcedEndHold lives (a save of the settings is under way), the forced end
+// waits: it comes as the last hold ends, so that what must not be cut half way
+// is whole.
 //
 // Nothing here starts a thread, so it works where no thread can be started
 // (`ulimit -u`). SDL's own handlers for these signals must be turned off
 // (SDL_HINT_NO_SIGNAL_HANDLERS); the event loop does so.
 //
 // Process-wide state, set once on the main thread before other threads start,
-// never undone. The descriptor closes on exec; the raster children are started
-// with every signal at its default and none blocked, so they keep none of it.
+// never undone. The descriptor is never one of the standard ones (0, 1, 2), so
+// nothing written to standard output or error can reach it, and it closes on
+// exec; the raster children are started with every signal at its default and
+// none blocked, so they keep none of it.
 // The timer's signal is SIGALRM; a SIGALRM that this timer did not send is
 // passed over. Not offered: other signals, catching them twice or undoing it,
 // a forced end that runs exit handlers.
@@ -60,6 +65,18 @@ std::optional<int> quit_signal();
 // the caller then writes why the run ends (or has, when the run ended first),
 // and the forced end says nothing. Any thread.
 bool take_end_report();
+
+// While one lives, the forced end waits; one that fell due meanwhile comes when
+// the last hold ends (in its destructor, which then does not return). For work
+// that a forced end must not cut half way; it is not bounded here, so the work
+// bounds its own waits. Any thread; holds nest.
+class ForcedEndHold {
+ public:
+  ForcedEndHold();
+  ~ForcedEndHold();
+  ForcedEndHold(const ForcedEndHold&) = delete;
+  ForcedEndHold& operator=(const ForcedEndHold&) = delete;
+};
 
 // "SIGTERM", "SIGINT", "SIGHUP"; "a signal" for any other.
 std::string_view signal_name(int signal);

@@ -1,11 +1,14 @@
 // Each case runs in a process of its own (a death test), since the signals'
-// handling is the whole process's and ends it.
+// handling is the whole process's and ends it. Each child has a backstop: when
+// the forced end does not come, it is killed within seconds, and the case fails
+// instead of hanging for the whole run's time limit.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,7 +46,21 @@ void report(int signal) {
   say("\n");
 }
 
+// Kills the death test's process well after every end it waits for. Not
+// alarm(): SIGALRM is the grace timer's, and one that is not passes over.
+void start_backstop() {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGKILL;
+  timer_t backstop{};
+  check(::timer_create(CLOCK_MONOTONIC, &event, &backstop) == 0, "backstop made");
+  itimerspec once{};
+  once.it_value.tv_sec = 10;
+  check(::timer_settime(backstop, 0, &once, nullptr) == 0, "backstop started");
+}
+
 void catch_signals() {
+  start_backstop();
   const auto caught = signals::catch_quit_signals({.report = report, .exit_code = forced_exit_code, .grace = grace});
   check(caught.has_value(), "caught");
 }
@@ -120,6 +137,41 @@ TEST(QuitSignal, OnlyTheFirstCountsAndALaterOneDoesNotPutTheEndOff) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, grace + 1s);
 }
 
+// A hold lives across the grace: the forced end comes as it ends, and not
+// before. One that ended before the grace ran out does not put the end off.
+TEST(QuitSignal, TheForcedEndWaitsForTheHoldsThatLive) {
+  EXPECT_EXIT(
+      {
+        catch_signals();
+        {
+          const signals::ForcedEndHold outer;
+          {
+            const signals::ForcedEndHold inner;
+            ::raise(SIGTERM);
+            ::usleep(3 * 200'000);
+            say("after the grace\n");
+          }
+          ::usleep(200'000);
+          say("the inner hold ended\n");
+        }
+        say("not reached\n");
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(forced_exit_code), "^after the grace\nthe inner hold ended\nforced end: SIGTERM\n$");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        catch_signals();
+        {
+          const signals::ForcedEndHold hold;
+          ::raise(SIGINT);
+        }
+        block_for_ever();
+      },
+      ::testing::ExitedWithCode(forced_exit_code), "^forced end: SIGINT\n$");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, grace + 1s);
+}
+
 TEST(QuitSignal, WithoutAQuitSignalNothingEnds) {
   EXPECT_EXIT(
       {
@@ -146,6 +198,28 @@ TEST(QuitSignal, TheDescriptorClosesOnExecAndIsCaughtOnce) {
         ::_exit(3);
       },
       ::testing::ExitedWithCode(3), "^$");
+}
+
+// Started with the standard descriptors closed, the system hands out 0, 1 and
+// 2 first: the quit descriptor must not be among them, or whatever is written
+// to standard error would make it readable.
+TEST(QuitSignal, TheDescriptorIsNoStandardOneWhenTheyAreClosed) {
+  EXPECT_EXIT(
+      {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        catch_signals();
+        if (signals::quit_descriptor() <= STDERR_FILENO) ::_exit(4);
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+          if (::fcntl(fd, F_GETFD) != -1) ::_exit(5);
+        }
+        if (readable(signals::quit_descriptor())) ::_exit(6);
+        ::raise(SIGHUP);
+        if (!readable(signals::quit_descriptor())) ::_exit(7);
+        ::_exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

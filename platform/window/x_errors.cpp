@@ -34,8 +34,10 @@ int record_error(Display*, XErrorEvent* event) {
 
 void catch_x_errors() {
   XSetErrorHandler(record_error);
-  XSetIOErrorHandler(end_for_closed_display);
+  catch_lost_display();
 }
+
+void catch_lost_display() { XSetIOErrorHandler(end_for_closed_display); }
 
 void on_display_closed(DisplayClosedReport report) { closed_report.store(report); }
 

@@ -32,6 +32,11 @@ using DisplayClosedReport = void (*)(const std::string& what);
 // replaced too).
 void catch_x_errors();
 
+// Only the end of a lost connection above, for a program whose X errors another
+// library handles (GTK's, whose own end of a lost connection is replaced):
+// called after that library has opened its display.
+void catch_lost_display();
+
 // The report of a lost connection; none (the default) reports nothing. May be
 // set before or after catch_x_errors.
 void on_display_closed(DisplayClosedReport report);

@@ -28,12 +28,15 @@ bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
 
 // For a signal handler: the line `write` would write, where the filter passes
-// it, written straight to the output's descriptor with write(2): formatted
-// without allocating, without the logger's lock, so async-signal-safe once the
-// host has installed its configuration (the handler must not run while it is
-// installed). A line is at most 512 bytes; a longer message is cut. A
-// LogCapture does not see it, and an output without a descriptor (a test's) does
-// not get it.
+// it, written straight to the output's descriptor: formatted without
+// allocating, without the logger's lock, so async-signal-safe once the host has
+// installed its configuration (the handler must not run while it is
+// installed). It never waits: a pipe or terminal gets only as much of the line
+// as it takes at once (nothing when it is full), through a non-blocking
+// description of this process's own, so that the descriptor behaves for the
+// other processes that share it as before. A line is at most 512 bytes; a
+// longer message is cut. A LogCapture does not see it, and an output without a
+// descriptor (a test's) does not get it.
 void write_from_signal_handler(Level level, std::string_view target, std::string_view message);
 
 // The line written in place of one that could not be built for lack of memory.

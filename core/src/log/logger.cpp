@@ -1,5 +1,8 @@
 #include "core/src/log/logger.hpp"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +319,70 @@ void write(Level level, std::string_view target, std::string_view message) {
   }
 }
 
+namespace {
+
+// Writes `text` to `fd` until it is all written or the descriptor takes no
+// more without waiting (or fails).
+void write_what_is_taken(int fd, std::span<const char> text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text = text.subspan(static_cast<std::size_t>(written));
+  }
+}
+
+// "/proc/self/fd/N" into `path`, without allocating.
+void descriptor_path(int fd, std::span<char, 32> path) {
+  FixedText text(path.first(path.size() - 1));
+  text.add("/proc/self/fd/");
+  text.add_number(fd, 1);
+  path[text.size()] = '\0';
+}
+
+// Writes as much of `text` as `fd` takes now, never waiting for a reader (a
+// pipe that nobody reads, a terminal held by flow control), and without
+// changing how the descriptor behaves for the other processes that share it:
+// they would find their own writes refused. Async-signal-safe.
+void write_without_waiting(int fd, std::span<const char> text) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return;
+  // A file takes the line as fast as the system writes; nothing reads it first.
+  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return write_what_is_taken(fd, text);
+  if (S_ISSOCK(status.st_mode)) {
+    while (!text.empty()) {
+      const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return;
+      text = text.subspan(static_cast<std::size_t>(sent));
+    }
+    return;
+  }
+  // A pipe, a terminal or another device, opened again through /proc: a
+  // description of this process's own, whose O_NONBLOCK is no one else's.
+  std::array<char, 32> path;
+  descriptor_path(fd, path);
+  const int own = ::open(path.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own >= 0) {
+    write_what_is_taken(own, text);
+    ::close(own);
+    return;
+  }
+  // A pipe without a reader takes nothing.
+  if (errno == ENXIO) return;
+  // Without /proc (or not allowed to open it): the shared description is made
+  // non-blocking for this one write and put back at once; the process ends
+  // right after, so the others see it for the time of one write at most.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) != 0) return write_what_is_taken(fd, text);
+  if (::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  write_what_is_taken(fd, text);
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+}  // namespace
+
 void write_from_signal_handler(Level level, std::string_view target, std::string_view message) {
   static_assert(std::atomic<Logger*>::is_always_lock_free);
   const Logger* l = made_logger.load();
@@ -324,15 +391,8 @@ void write_from_signal_handler(Level level, std::string_view target, std::string
   if (fd < 0) return;
   // The time from clock_gettime, which a signal handler may call.
   std::array<char, 512> buffer;
-  std::size_t size = format_line_to(buffer, std::chrono::system_clock::now(), level, target, message, l->colour);
-  const char* rest = buffer.data();
-  while (size > 0) {
-    const ssize_t written = ::write(fd, rest, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  const std::size_t size = format_line_to(buffer, std::chrono::system_clock::now(), level, target, message, l->colour);
+  write_without_waiting(fd, std::span<const char>(buffer.data(), size));
 }
 
 LogCapture::LogCapture() {

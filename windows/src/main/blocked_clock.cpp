@@ -14,6 +14,7 @@
 #include "core/src/log/output_signals.hpp"
 #include "windows/src/main/end_signals.hpp"
 #include "windows/src/main/log_setup.hpp"
+#include "windows/src/main/standard_descriptors.hpp"
 
 namespace {
 
@@ -27,6 +28,7 @@ namespace {
 }  // namespace
 
 int main() {
+  quillmere_windows::open_closed_standard_descriptors();
   quillmere_core::log::ignore_output_signals();
   quillmere_windows::set_up_logging();
   quillmere_windows::catch_end_signals(quillmere_windows::Mode::FullScreen);

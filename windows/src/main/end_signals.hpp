@@ -6,8 +6,9 @@
 // nothing, and the host logs the same line under its own target. When the
 // process has not ended half a second after the signal (its main thread blocked
 // in the GPU driver, say), it ends at once from the signal handler with that same
-// line, written to the log file or standard error in use, and with exit code 0,
-// as every clock run and the dialog end.
+// line, written to the log file or standard error in use as far as it takes the
+// line without waiting, and with exit code 0, as every clock run and the dialog
+// end; a save of the settings under way ends first.
 
 #include "windows/src/main/command_line.hpp"
 

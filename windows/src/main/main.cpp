@@ -22,6 +22,7 @@
 #include "windows/src/main/end_signals.hpp"
 #include "windows/src/main/log_setup.hpp"
 #include "windows/src/main/modes.hpp"
+#include "windows/src/main/standard_descriptors.hpp"
 
 namespace {
 
@@ -104,6 +105,7 @@ int run_with_last_resort(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmere_windows::open_closed_standard_descriptors();
   std::set_terminate(end_on_terminate);
   quillmere_core::log::ignore_output_signals();
   quillmere_platform::win32::attach_console(quillmere_platform::win32::attach_parent_process);

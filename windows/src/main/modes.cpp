@@ -45,6 +45,11 @@ RunResult run_full_screen(EventLoop& loop, app::App& clock, std::span<const std:
 
 }  // namespace
 
+void catch_lost_display() {
+  quillmere_platform::window::on_display_closed(log_display_closed);
+  quillmere_platform::window::catch_lost_display();
+}
+
 RunResult run_screen_saver(std::span<const std::string> arguments) {
   auto loop = make_event_loop();
   if (!loop) return std::unexpected(loop.error());

@@ -33,11 +33,19 @@ RunResult run_face_file(std::span<const std::string> arguments);
 RunResult run_preview(std::span<const std::string> arguments);
 
 // The settings dialog over the stored settings, saved on OK, over GTK. Its
-// failures are logged, and a failed save is also shown in a message box once
-// the dialog has closed; no clock window is made. A quit signal closes it,
-// saving nothing, with "Exiting: SIGTERM" (or the signal's name) in the log.
+// failures are logged (a failed save with the settings it did not keep), and a
+// failed save is also shown in a message box once the dialog has closed; no
+// clock window is made. A quit signal closes the dialog or the box, saving
+// nothing, with "Exiting: SIGTERM" (or the signal's name) in the log; one that
+// comes during the save lets it end whole first.
 void run_settings_dialog();
 // The same over `toolkit`, not yet initialized.
 void run_settings_dialog(quillmere_platform::dialog::DialogToolkit& toolkit);
+
+// For the dialog, once GTK has opened the display: a lost connection to the X
+// server is logged ("The display closed: ...") and ends the run with exit
+// code 1, as in the clock modes, in place of GDK's own end, which says nothing
+// in the log.
+void catch_lost_display();
 
 }  // namespace quillmere_windows

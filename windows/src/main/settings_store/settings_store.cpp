@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "core/src/settings/hour_format.hpp"
 #include "core/src/settings/rgb.hpp"
@@ -112,13 +113,30 @@ Settings load_settings(std::string_view face_name, std::span<const SettingDef> t
 
 std::expected<void, Win32Error> save_settings(std::string_view face_name, std::span<const SettingDef> table,
                                               const Settings& settings) {
+  std::vector<std::string> not_saved;
+  return save_settings(face_name, table, settings, not_saved);
+}
+
+std::expected<void, Win32Error> save_settings(std::string_view face_name, std::span<const SettingDef> table,
+                                              const Settings& settings, std::vector<std::string>& not_saved) {
+  not_saved.clear();
+  auto names_from = [&](std::size_t first) {
+    for (std::size_t i = first; i < table.size(); ++i) not_saved.push_back(table[i].name);
+  };
   auto created = create_subkey(HKEY_CURRENT_USER, key_path(face_name), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS);
-  if (!created) return std::unexpected(created.error());
-  for (const SettingDef& def : table) {
+  if (!created) {
+    names_from(0);
+    return std::unexpected(created.error());
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const SettingDef& def = table[i];
     const auto entry = settings.find(def.name);
     const auto written = entry == settings.end() ? delete_value(created->key, def.name)
                                                  : write_value(created->key, def.name, entry->second);
-    if (!written) return written;
+    if (!written) {
+      names_from(i);
+      return written;
+    }
   }
   close_registry_key(created->key);
   return {};

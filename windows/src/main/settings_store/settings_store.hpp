@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/src/settings/setting_def.hpp"
 #include "core/src/settings/settings.hpp"
@@ -38,6 +39,13 @@ quillmere_core::settings::Settings load_settings(std::string_view face_name,
 std::expected<void, Win32Error> save_settings(std::string_view face_name,
                                               std::span<const quillmere_core::settings::SettingDef> table,
                                               const quillmere_core::settings::Settings& settings);
+// The same; on a failure `not_saved` gets the names of the settings the save
+// did not write or delete as `settings` asks, in table order: the one that
+// failed and every one after it (the whole table when the key cannot be made).
+std::expected<void, Win32Error> save_settings(std::string_view face_name,
+                                              std::span<const quillmere_core::settings::SettingDef> table,
+                                              const quillmere_core::settings::Settings& settings,
+                                              std::vector<std::string>& not_saved);
 
 // The def's setting as stored under the key, or none when it is missing, of
 // another type, does not parse or lies outside its range.
