@@ -24,6 +24,7 @@
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
+#include "windows/src/main/testing/settings_dialog_run.hpp"
 
 namespace {
 
@@ -32,11 +33,13 @@ using quillmere_testing::eventually;
 using quillmere_testing::MappedWindow;
 using quillmere_testing::ProgramRun;
 using quillmere_testing::TemporaryFolder;
+using quillmere_windows::test_support::dialog_title;
+using quillmere_windows::test_support::tick_glass_and_press_ok;
+using quillmere_windows::test_support::wait_for_failed_save_box;
 
 // Generous: a run starts GTK, or makes its renderer on the software GPU, while
 // other tests run.
 constexpr auto limit = std::chrono::seconds(60);
-constexpr const char* dialog_title = "Frostvale Settings";
 
 struct Closed {
   std::string what;
@@ -110,17 +113,9 @@ TEST_F(ClosedDescriptors, TheDialogShowsAndWorks) {
     expect_standard_descriptors_harmless(run.pid(), closed);
 
     // OK: the save fails, and its box shows once the dialog has closed.
-    x().focus(dialog->id);
-    x().type_key("space");
-    x().type_key("Return");
-    std::optional<MappedWindow> box;
-    eventually(
-        [&] {
-          box = x().find_window(dialog_title);
-          return (box && box->id != dialog->id) || !run.running();
-        },
-        limit);
-    ASSERT_TRUE(box && box->id != dialog->id) << "no message box: the dialog did not work";
+    ASSERT_TRUE(tick_glass_and_press_ok(x(), limit).has_value());
+    const auto box = wait_for_failed_save_box(x(), run, *dialog, limit);
+    ASSERT_TRUE(box.has_value()) << "no message box: the dialog did not work";
     x().focus(box->id);
     x().type_key("Return");
     EXPECT_EQ(run.wait(limit), 0);

@@ -99,6 +99,16 @@ bool catches_sigterm(pid_t pid) {
   return (mask & (std::uint64_t{1} << (SIGTERM - 1))) != 0;
 }
 
+// ThreadSanitizer runs a signal's handler only once the thread the signal came
+// to leaves the system call it is in, unless that is one it knows to wait; a
+// write into a full pipe is not, and never returns, so the quit signal itself
+// is never handled there.
+#ifdef __SANITIZE_THREAD__
+constexpr bool handlers_wait_for_writes = true;
+#else
+constexpr bool handlers_wait_for_writes = false;
+#endif
+
 class FullLogPipe : public quillmere_testing::XServerTest {
  protected:
   FullLogPipe() : XServerTest(640, 480) {}
@@ -119,6 +129,7 @@ TEST_F(FullLogPipe, TheForcedEndDoesNotWaitForItAndLeavesItBlockingForTheOthers)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.full && handlers_wait_for_writes) continue;
     Pipe pipe;
     // Filled before the run starts: the run's first line waits there. The run
     // writes nothing before it catches the quit signals.

@@ -25,6 +25,7 @@
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
 #include "testing/xvfb.hpp"
+#include "windows/src/main/testing/settings_dialog_run.hpp"
 
 namespace {
 
@@ -37,10 +38,12 @@ using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
 using quillmere_testing::TemporaryFolder;
 using quillmere_testing::XSession;
+using quillmere_windows::test_support::dialog_title;
+using quillmere_windows::test_support::tick_glass_and_press_ok;
+using quillmere_windows::test_support::wait_for_failed_save_box;
 
 // Generous: a run starts GTK while other tests run.
 constexpr auto limit = std::chrono::seconds(60);
-constexpr const char* dialog_title = "Frostvale Settings";
 // The quit signals' grace, after which a run that is still there is ended.
 constexpr auto grace = 500ms;
 // Stored before the dialog opens: ticking "Glass" (which has the focus first)
@@ -90,29 +93,6 @@ class DialogEnd : public quillmere_testing::XServerTest {
     return ProgramRun::start(QUILLMERE_PROGRAM, {"/c"}, folder_.path(), environment);
   }
 
-  // Ticks "Glass" in the dialog on `session` and presses OK (Enter).
-  std::optional<MappedWindow> tick_glass_and_press_ok(XSession& session, ProgramRun& run) {
-    auto dialog = session.wait_for_window(dialog_title, limit);
-    EXPECT_TRUE(dialog.has_value()) << "no settings dialog\n" << log() << run.standard_error();
-    if (!dialog) return std::nullopt;
-    session.focus(dialog->id);
-    session.type_key("space");
-    session.type_key("Return");
-    return dialog;
-  }
-
-  // Waits for the box of a failed save: a window with the dialog's title that
-  // is not the dialog.
-  bool wait_for_box(XSession& session, ProgramRun& run, const MappedWindow& dialog) {
-    return eventually(
-               [&] {
-                 const auto box = session.find_window(dialog_title);
-                 return (box && box->id != dialog.id) || !run.running();
-               },
-               limit) &&
-           run.running();
-  }
-
   TemporaryFolder folder_;
 };
 
@@ -153,7 +133,7 @@ TEST_F(DialogEnd, AQuitSignalDuringTheSaveLetsItEndWholeOrSayWhichSettingsWereNo
     ProgramRun run = start_dialog(display(), {{"LD_PRELOAD", preloaded_with_held_fsync()},
                                               {"HELD_FSYNC_GATE", gate.string()},
                                               {"HELD_FSYNC_AT", std::to_string(c.held_fsync)}});
-    ASSERT_TRUE(tick_glass_and_press_ok(x(), run).has_value());
+    ASSERT_TRUE(tick_glass_and_press_ok(x(), limit).has_value()) << log();
     ASSERT_TRUE(eventually([&] { return fs::exists(held) || !run.running(); }, limit)) << log();
     ASSERT_TRUE(run.running()) << log();
 
@@ -188,9 +168,9 @@ TEST_F(DialogEnd, AQuitSignalClosesTheBoxOfAFailedSaveAndTheLogSaysWhy) {
   // A file that does not parse is never written over: the save fails.
   store("not a registry file\n");
   ProgramRun run = start_dialog(display());
-  const auto dialog = tick_glass_and_press_ok(x(), run);
-  ASSERT_TRUE(dialog.has_value());
-  ASSERT_TRUE(wait_for_box(x(), run, *dialog)) << log();
+  const auto dialog = tick_glass_and_press_ok(x(), limit);
+  ASSERT_TRUE(dialog.has_value()) << log();
+  ASSERT_TRUE(wait_for_failed_save_box(x(), run, *dialog, limit).has_value()) << log();
 
   ::kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.wait(limit), 0) << log();
@@ -213,9 +193,9 @@ TEST_F(DialogEnd, AnXServerThatDiesUnderTheDialogOrItsBoxEndsTheRunWithCodeOneAn
       // Gone before the server, whose end would end this test's connection too.
       XSession session(server->display());
       if (box_open) {
-        const auto dialog = tick_glass_and_press_ok(session, run);
-        ASSERT_TRUE(dialog.has_value());
-        ASSERT_TRUE(wait_for_box(session, run, *dialog)) << log();
+        const auto dialog = tick_glass_and_press_ok(session, limit);
+        ASSERT_TRUE(dialog.has_value()) << log();
+        ASSERT_TRUE(wait_for_failed_save_box(session, run, *dialog, limit).has_value()) << log();
       } else {
         ASSERT_TRUE(session.wait_for_window(dialog_title, limit).has_value()) << log() << run.standard_error();
       }

@@ -30,6 +30,7 @@
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
+#include "windows/src/main/testing/settings_dialog_run.hpp"
 
 namespace {
 
@@ -42,10 +43,12 @@ using quillmere_testing::ProgramRun;
 using quillmere_testing::read_file;
 using quillmere_testing::Screenshot;
 using quillmere_testing::TemporaryFolder;
+using quillmere_windows::test_support::dialog_title;
+using quillmere_windows::test_support::tick_glass_and_press_ok;
+using quillmere_windows::test_support::wait_for_failed_save_box;
 
 // Generous: a run starts GTK while other tests run.
 constexpr auto limit = std::chrono::seconds(60);
-constexpr const char* dialog_title = "Frostvale Settings";
 // A settings file the dialog loads; ticking "Glass" then changes it.
 constexpr const char* stored_settings =
     "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quillmere\\Frostvale]\n\"fieldcolor\"=\"#1f4e8c\"\n";
@@ -112,19 +115,10 @@ class SettingsSave : public quillmere_testing::XServerTest {
   // screen, while the run waits for it; OK there ends the run with code 0 and
   // the failure in the log.
   void expect_failed_save_shown(ProgramRun& run, const std::string& reason) {
-    const auto dialog = x().wait_for_window(dialog_title, limit);
+    const auto dialog = tick_glass_and_press_ok(x(), limit);
     ASSERT_TRUE(dialog.has_value()) << "no settings dialog\n" << run.standard_error();
-    x().focus(dialog->id);
-    x().type_key("space");
-    x().type_key("Return");
-    std::optional<MappedWindow> box;
-    eventually(
-        [&] {
-          box = x().find_window(dialog_title);
-          return (box && box->id != dialog->id) || !run.running();
-        },
-        limit);
-    ASSERT_TRUE(box && box->id != dialog->id) << "no message box\n" << run.standard_error();
+    const auto box = wait_for_failed_save_box(x(), run, *dialog, limit);
+    ASSERT_TRUE(box.has_value()) << "no message box\n" << run.standard_error();
     // The dialog has left the screen, and the box stands there alone.
     Screenshot shot;
     EXPECT_TRUE(eventually(
