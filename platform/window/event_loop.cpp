@@ -259,7 +259,13 @@ std::expected<EventLoop, std::string> EventLoop::create() {
   // The quit signals are the host's (platform/signals), caught with a forced end
   // behind them; SDL's handlers would only queue an event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(sdl_error("cannot open the X display"));
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL says only that X11 is not available: why, the display's socket and
+    // server tell.
+    const std::string sdl_says = SDL_GetError();
+    return std::unexpected("cannot open the X display " + std::string(display) + ": " +
+                           display_refusal(display).value_or(sdl_says));
+  }
   auto video = std::make_shared<detail::Video>();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::string_view(driver) != "x11") {

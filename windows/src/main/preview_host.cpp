@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   const unsigned height = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
   const bool mapped = std::string(argv[3]) == "mapped";
   const long kill_after_ms = argc == 5 ? std::strtol(argv[4], nullptr, 10) : -1;
-  if (width == 0 || height == 0 || (!mapped && std::string(argv[3]) != "unmapped") || (argc == 5 && kill_after_ms < 0)) {
+  if (width == 0 || height == 0 || (!mapped && std::string(argv[3]) != "unmapped") ||
+      (argc == 5 && kill_after_ms < 0)) {
     std::fputs(usage, stderr);
     return 1;
   }

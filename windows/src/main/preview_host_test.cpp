@@ -85,9 +85,12 @@ class PreviewHost : public quillmere_testing::XServerTest, public ::testing::Wit
   // The preview of `host`, with its log at info level in a file of its own.
   ProgramRun start_preview(const Host& host) {
     const std::map<std::string, std::string> environment{
-        {"DISPLAY", display()},        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-        {"QUILLMERE_LOG", "info"},     {"QUILLMERE_LOG_STYLE", "never"},
-        {"QUILLMERE_LOG_FILE", log_path()}, {"TZ", "UTC"},
+        {"DISPLAY", display()},
+        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+        {"QUILLMERE_LOG", "info"},
+        {"QUILLMERE_LOG_STYLE", "never"},
+        {"QUILLMERE_LOG_FILE", log_path()},
+        {"TZ", "UTC"},
     };
     return ProgramRun::start(QUILLMERE_PROGRAM, {"/p", std::to_string(host.window)}, folder_.path(), environment);
   }
@@ -155,9 +158,10 @@ TEST_P(PreviewHost, APreviewWhoseHostDiesAsItStartsEndsWithinASecond) {
       EXPECT_TRUE(contains(text, "INFO  quillmere_core::app] Exiting: Window closed\n")) << text;
     } else {
       // The host went before the window was inside it.
-      EXPECT_TRUE(contains(text, "ERROR quillmere_core::app] Could not create the window: the window cannot be made a "
-                                 "child of the window " +
-                                     std::to_string(host->window)))
+      EXPECT_TRUE(contains(text,
+                           "ERROR quillmere_core::app] Could not create the window: the window cannot be made a "
+                           "child of the window " +
+                               std::to_string(host->window)))
           << text;
     }
   }
