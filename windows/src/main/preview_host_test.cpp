@@ -1,7 +1,8 @@
 // The preview among other programs, through the built executable, on a bare X
 // server and under a window manager: its host window belongs to another client
 // (preview-host), which gets the keys typed into it with the pointer over the
-// preview, and which may die at any moment of the preview's start.
+// preview, and which may die at any moment of the preview's start; and the
+// error of a preview whose display cannot be opened.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -165,6 +167,21 @@ TEST_P(PreviewHost, APreviewWhoseHostDiesAsItStartsEndsWithinASecond) {
           << text;
     }
   }
+}
+
+TEST(PreviewDisplay, ADisplayThatCannotBeOpenedIsNamedWithTheReasonAndEndsWithCodeOne) {
+  TemporaryFolder folder;
+  // No server has this display's socket: the tests' servers take the lowest
+  // free numbers.
+  int number = 5999;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  ProgramRun run = ProgramRun::start(QUILLMERE_PROGRAM, {"/p", "42"}, folder.path(),
+                                     {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (folder / "config").string()}});
+  EXPECT_EQ(run.wait(start_limit), 1);
+  EXPECT_EQ(run.standard_error(), "Error: cannot open the X display " + display +
+                                      ": no X server is there: the socket /tmp/.X11-unix/X" + std::to_string(number) +
+                                      " does not exist\n");
 }
 
 }  // namespace
