@@ -62,7 +62,8 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   WindowId id() const { return id_; }
   // A window inside another program's window (the preview's host) is mapped and
   // unmapped without waiting for the server's notice, and takes no keyboard
-  // focus: its host may be destroyed at any moment, and it keeps its keys.
+  // focus: the host may be destroyed at any moment, and the keys typed into it
+  // stay its own.
   void set_visible(bool visible);
   // Borderless full screen on the monitor the window is on, at that monitor's
   // place and size (without a window manager nobody else would resize it).

@@ -19,11 +19,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "platform/signals/quit_signals.hpp"
 #include "platform/window/x_errors.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
+#include "testing/x_session.hpp"
 
 namespace quillmere_platform::window {
 namespace {
@@ -318,6 +320,90 @@ TEST(EventLoopSignals, AQuitSignalWakesTheLoopAndReachesTheHandler) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// When the host of a window inside another client's window goes.
+enum class HostGoes { BeforeTheWindowIsShown, OnceItIsShown };
+
+// Makes a window inside `host` and shows it; the host's client destroys the
+// host just before the window is shown, or once the loop has handled the
+// window's map notice, and then the window is dropped at once, before the loop
+// has seen it go.
+struct HostedWindow final : ApplicationHandler {
+  quillmere_testing::XSession& host_client;
+  std::uint64_t host;
+  HostGoes goes;
+  std::shared_ptr<SdlWindow> window;
+  bool destroyed = false;
+  bool dropped = false;
+
+  HostedWindow(quillmere_testing::XSession& client, std::uint64_t host_window, HostGoes when)
+      : host_client(client), host(host_window), goes(when) {}
+
+  void resumed(ActiveEventLoop& loop) override {
+    WindowAttributes attributes;
+    attributes.title = "Hosted";
+    attributes.visible = false;
+    attributes.inner_size = PhysicalSize{100, 80};
+    attributes.parent = host;
+    auto made = loop.create_window(attributes);
+    if (!made) {
+      loop.exit();
+      return;
+    }
+    window = *made;
+    if (goes == HostGoes::BeforeTheWindowIsShown) host_client.destroy_window(host);
+    window->set_visible(true);
+  }
+  void window_event(ActiveEventLoop& loop, WindowId, const WindowEvent& event) override {
+    if (!std::holds_alternative<Destroyed>(event)) return;
+    destroyed = true;
+    loop.exit();
+  }
+  void about_to_wait(ActiveEventLoop& loop) override {
+    if (goes != HostGoes::OnceItIsShown || dropped) return;
+    host_client.destroy_window(host);
+    window.reset();
+    dropped = true;
+    loop.exit();
+  }
+};
+
+// In a process of its own, so that a wait that never ends fails the case (by
+// the alarm, exit code 7) instead of holding the whole test run.
+TEST(EventLoopHostedWindow, ShowingOrDroppingAWindowWhoseHostIsGoneDoesNotWait) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const HostGoes goes : {HostGoes::BeforeTheWindowIsShown, HostGoes::OnceItIsShown}) {
+    SCOPED_TRACE(goes == HostGoes::BeforeTheWindowIsShown ? "before it is shown" : "once it is shown");
+    EXPECT_EXIT(
+        {
+          auto server = quillmere_testing::Xvfb::start(320, 240);
+          if (!server) std::_Exit(2);
+          death_test_server = server->pid();
+          ::signal(SIGALRM, [](int) {
+            ::kill(death_test_server, SIGKILL);
+            ::_exit(7);
+          });
+          ::alarm(20);
+          ::setenv("DISPLAY", server->display().c_str(), 1);
+          int code = 0;
+          {
+            quillmere_testing::XSession host_client(server->display());
+            const std::uint64_t host = host_client.create_window(200, 150);
+            auto loop = EventLoop::create();
+            if (!loop) code = 3;
+            HostedWindow handler(host_client, host, goes);
+            if (code == 0 && !loop->run(handler)) code = 4;
+            if (code == 0 && !handler.window && !handler.dropped) code = 5;  // never made
+            // Before it was shown: the loop tells that the window went with its host.
+            if (code == 0 && goes == HostGoes::BeforeTheWindowIsShown && !handler.destroyed) code = 6;
+            handler.window.reset();
+          }
+          server->end_with(SIGKILL);
+          std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
