@@ -97,6 +97,10 @@ class PreviewHost : public quillmere_testing::XServerTest, public ::testing::Wit
     return ProgramRun::start(QUILLMERE_PROGRAM, {"/p", std::to_string(host.window)}, folder_.path(), environment);
   }
 
+  // Runs a preview in a host started with `host_arguments` (which kills
+  // itself), and expects the preview to end promptly and in order.
+  void expect_a_prompt_end(const std::vector<std::string>& host_arguments);
+
   std::string log_path() const { return (folder_ / "run.log").string(); }
   std::string log() const { return read_file(folder_ / "run.log"); }
 
@@ -134,38 +138,46 @@ TEST_P(PreviewHost, KeysTypedWithThePointerOverThePreviewReachTheHost) {
   EXPECT_TRUE(contains(log(), "INFO  quillmere_core::app] Exiting: Window closed\n")) << log();
 }
 
-TEST_P(PreviewHost, APreviewWhoseHostDiesAsItStartsEndsWithinASecond) {
-  // After the preview's window has come into the host: at once, while the
-  // preview takes its host's keys from its window and maps it, while it makes
-  // its renderer, shows its first frame and runs.
+TEST_P(PreviewHost, APreviewWhoseHostDiesAsItStartsEndsPromptly) {
+  // Counted from when the preview's window has come into the host: at once,
+  // while the preview still sets its window up there, and while it makes its
+  // renderer and shows its first frame. A host that is never mapped, as the
+  // control panel's may be, and one on the screen.
   const int kill_after_ms[] = {0, 1, 2, 5, 10, 20, 40, 70, 100};
-  for (const int delay : kill_after_ms) {
-    SCOPED_TRACE("the host killed " + std::to_string(delay) + " ms after the preview came");
-    auto host = start_host({"320", "240", "unmapped", std::to_string(delay)});
-    if (!host) return;
-    ProgramRun preview = start_preview(*host);
-    ASSERT_TRUE(eventually([&] { return !host->run.running(); }, start_limit)) << log();
-    const auto died = std::chrono::steady_clock::now();
-    ASSERT_EQ(host->run.standard_output(), "window " + std::to_string(host->window) + "\nkilled\n");
-
-    eventually([&] { return !preview.running(); }, hang_limit);
-    const auto after = std::chrono::steady_clock::now() - died;
-    const std::optional<int> code = preview.wait(0s);
-    ASSERT_TRUE(code.has_value()) << "the preview still runs " << milliseconds(after) << " after its host died\n"
-                                  << log();
-    EXPECT_EQ(*code, 0) << log();
-    EXPECT_LT(after, end_limit) << milliseconds(after) << "\n" << log();
-    const std::string text = log();
-    if (contains(text, "Resume: window creation took")) {
-      EXPECT_TRUE(contains(text, "INFO  quillmere_core::app] Exiting: Window closed\n")) << text;
-    } else {
-      // The host went before the window was inside it.
-      EXPECT_TRUE(contains(text,
-                           "ERROR quillmere_core::app] Could not create the window: the window cannot be made a "
-                           "child of the window " +
-                               std::to_string(host->window)))
-          << text;
+  for (const std::string shown : {"unmapped", "mapped"}) {
+    for (const int delay : kill_after_ms) {
+      SCOPED_TRACE("an " + shown + " host killed " + std::to_string(delay) + " ms after the preview came");
+      expect_a_prompt_end({"320", "240", shown, std::to_string(delay)});
+      if (HasFatalFailure()) return;
     }
+  }
+}
+
+void PreviewHost::expect_a_prompt_end(const std::vector<std::string>& host_arguments) {
+  auto host = start_host(host_arguments);
+  if (!host) return;
+  ProgramRun preview = start_preview(*host);
+  ASSERT_TRUE(eventually([&] { return !host->run.running(); }, start_limit)) << log();
+  const auto died = std::chrono::steady_clock::now();
+  ASSERT_EQ(host->run.standard_output(), "window " + std::to_string(host->window) + "\nkilled\n");
+
+  eventually([&] { return !preview.running(); }, hang_limit);
+  const auto after = std::chrono::steady_clock::now() - died;
+  const std::optional<int> code = preview.wait(0s);
+  ASSERT_TRUE(code.has_value()) << "the preview still runs " << milliseconds(after) << " after its host died\n"
+                                << log();
+  EXPECT_EQ(*code, 0) << log();
+  EXPECT_LT(after, end_limit) << milliseconds(after) << "\n" << log();
+  const std::string text = log();
+  if (contains(text, "Resume: window creation took")) {
+    EXPECT_TRUE(contains(text, "INFO  quillmere_core::app] Exiting: Window closed\n")) << text;
+  } else {
+    // The host went before the window's move into it was confirmed.
+    EXPECT_TRUE(contains(text,
+                         "ERROR quillmere_core::app] Could not create the window: the window cannot be made a "
+                         "child of the window " +
+                             std::to_string(host->window)))
+        << text;
   }
 }
 
