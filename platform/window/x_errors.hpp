@@ -1,7 +1,7 @@
 #pragma once
 
-// X protocol errors, caught instead of ending the process, and the end of the
-// connection to the X server.
+// X protocol errors, caught instead of ending the process; the end of the
+// connection to the X server; and why a display cannot be opened.
 //
 // Xlib's default handler ends the program on any error; a child window whose
 // parent another program destroys (the preview) makes SDL's later requests on
@@ -17,7 +17,8 @@
 //
 // When a display cannot be opened at all, Xlib says nothing of why: the
 // display's name is looked at, and its socket and server asked, to tell it
-// (`display_refusal`). Any thread; it blocks for at most a few seconds.
+// (`display_refusal`). Any thread; it blocks while the host's name is looked
+// up, and at most 5 seconds each for the connection and the server's answer.
 
 #include <optional>
 #include <string>
