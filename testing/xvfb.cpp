@@ -15,12 +15,13 @@ extern char** environ;
 
 namespace quillmere_testing {
 
-std::expected<Xvfb, std::string> Xvfb::start(int width, int height) {
+std::expected<Xvfb, std::string> Xvfb::start(int width, int height, const std::vector<std::string>& extra_arguments) {
   int fds[2];
   if (pipe(fds) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::string fd = std::to_string(fds[1]);
   std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), extra_arguments.begin(), extra_arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 namespace quillmere_testing {
 
@@ -11,7 +12,10 @@ namespace quillmere_testing {
 // itself (so parallel tests never collide), stopped by its process id.
 class Xvfb {
  public:
-  static std::expected<Xvfb, std::string> start(int width = 800, int height = 600);
+  // `extra_arguments` go to the server after the ones it always has (such as
+  // "-auth", FILE: clients then need a key of that file).
+  static std::expected<Xvfb, std::string> start(int width = 800, int height = 600,
+                                                const std::vector<std::string>& extra_arguments = {});
   Xvfb(Xvfb&& other) noexcept;
   Xvfb& operator=(Xvfb&&) = delete;
   ~Xvfb();

@@ -54,10 +54,13 @@ SdlWindow::SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, g
 
 SdlWindow::~SdlWindow() {
   Display* display = x_display(handle_);
-  if (destroyed_) {
+  if (destroyed_ || in_host_) {
     // SDL unmaps a window it thinks visible and waits for the server to say so,
     // which never happens for a window that no longer exists: the notice it
-    // waits for is handed to it here.
+    // waits for is handed to it here. A window in a host gets it whether or not
+    // it was seen to go, since the host may go between any look and SDL's
+    // request; a notice SDL does not wait for is left for a window it no
+    // longer knows, and dropped.
     XEvent unmapped{};
     unmapped.xunmap.type = UnmapNotify;
     unmapped.xunmap.display = display;
@@ -85,12 +88,27 @@ std::expected<std::unique_ptr<SoftwareSurface>, std::string> SdlWindow::create_s
 }
 
 void SdlWindow::set_visible(bool visible) {
-  if (visible) {
+  if (in_host_) {
+    // Asked of the server directly. SDL's show waits for the server to say the
+    // window is mapped (its hide, unmapped), which it never says once the host
+    // has taken the window along; and without a window manager SDL's show gives
+    // the window the keyboard focus, which is the host's. After the round trip
+    // the request has been carried out, or it failed for a window that is gone
+    // (the error is caught, and the window's destruction is among the events).
+    // SDL learns of the change from the server's notice, as of any other.
+    Display* display = x_display(handle_);
+    if (visible) {
+      XMapRaised(display, handle_.window);
+    } else {
+      XUnmapWindow(display, handle_.window);
+    }
+    XSync(display, False);
+  } else if (visible) {
     SDL_ShowWindow(window_);
-    take_keyboard_state();
   } else {
     SDL_HideWindow(window_);
   }
+  if (visible) take_keyboard_state();
 }
 
 void SdlWindow::set_borderless_fullscreen() {
@@ -172,6 +190,21 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> ActiveEventLoop::create_w
     clear_x_error();
     auto position = attributes.position.value_or(PhysicalPosition{});
     XReparentWindow(display, handle.window, static_cast<::Window>(*attributes.parent), position.x, position.y);
+    result->in_host_ = true;
+    // The keys typed into the host are the host's. The server gives a key event
+    // to the deepest window under the pointer on which some client selected it,
+    // and passes it up to the ancestors only when none did and no window on
+    // the way stops it: this window selects no key events (SDL selects its
+    // events once, as it makes the window) and stops none, so a key typed with
+    // the pointer over the preview reaches the host as if the preview were not
+    // there.
+    XWindowAttributes current{};
+    if (XGetWindowAttributes(display, handle.window, &current) != 0) {
+      XSetWindowAttributes changed{};
+      changed.event_mask = current.your_event_mask & ~(KeyPressMask | KeyReleaseMask);
+      changed.do_not_propagate_mask = NoEventMask;
+      XChangeWindowAttributes(display, handle.window, CWEventMask | CWDontPropagate, &changed);
+    }
     XSync(display, False);
     if (auto code = last_x_error()) {
       return std::unexpected("the window cannot be made a child of the window " + std::to_string(*attributes.parent) +
@@ -226,7 +259,13 @@ std::expected<EventLoop, std::string> EventLoop::create() {
   // The quit signals are the host's (platform/signals), caught with a forced end
   // behind them; SDL's handlers would only queue an event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(sdl_error("cannot open the X display"));
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL says only that X11 is not available: why, the display's socket and
+    // server tell.
+    const std::string sdl_says = SDL_GetError();
+    return std::unexpected("cannot open the X display " + std::string(display) + ": " +
+                           display_refusal(display).value_or(sdl_says));
+  }
   auto video = std::make_shared<detail::Video>();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::string_view(driver) != "x11") {

@@ -62,6 +62,10 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   std::expected<std::unique_ptr<SoftwareSurface>, std::string> create_software_surface() override;
 
   WindowId id() const { return id_; }
+  // A window inside another program's window (the preview's host) is mapped and
+  // unmapped without waiting for the server's notice, and takes no keyboard
+  // focus: the host may be destroyed at any moment, and the keys typed into it
+  // stay its own.
   void set_visible(bool visible);
   // Borderless full screen on the monitor the window is on, at that monitor's
   // place and size (without a window manager nobody else would resize it).
@@ -83,6 +87,7 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   WindowId id_ = 0;
   bool redraw_requested_ = false;
   bool destroyed_ = false;  // by the server, with a parent another program destroyed
+  bool in_host_ = false;    // a child of another program's window, which may go at any moment
   HeldKeys held_keys_;
 };
 
