@@ -379,6 +379,7 @@ TEST_P(FullScreenOnADesktop, AGrabOfAnotherClientIsTriedForASecondThenTheRunGoes
 
 TEST_P(FullScreenOnADesktop, ThePreviewAndThePlainWindowNeverGrab) {
   const std::uint64_t parent = x().create_window(320, 240);
+  ASSERT_TRUE(x().wait_for_window("Preview host", start_limit).has_value());
   const std::string handles[] = {std::to_string(parent), "99999999999999999999"};
   for (const std::string& handle : handles) {
     SCOPED_TRACE(handle);
