@@ -17,7 +17,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "testing/eventually.hpp"
@@ -53,6 +52,12 @@ const std::string keyboard_warning =
 const std::string pointer_warning =
     "WARN  quillmere_core::app] Could not grab the pointer within a second (another client holds it); running on "
     "without that grab\n";
+
+// Whether `text` holds `first` and, after it, `then`.
+bool holds_in_order(const std::string& text, const std::string& first, const std::string& then) {
+  const auto at = text.find(first);
+  return at != std::string::npos && text.find(then, at) != std::string::npos;
+}
 
 // Whether the screen shows the round clock as a full-screen window draws it:
 // across the middle row of the screen, what is drawn over the black background
@@ -227,6 +232,18 @@ class FullScreenOnADesktop : public quillmere_testing::XServerTest,
     return window.value_or(MappedWindow{});
   }
 
+  // The frame drawn with what the log told of last comes right after its line;
+  // the screen then changes twice, since the first change may still be a frame
+  // that was on its way before the line (the seconds move, so it changes within
+  // a second).
+  void expect_screen_changes_twice() {
+    for (int change = 0; change < 2; ++change) {
+      const Screenshot before = x().screenshot();
+      EXPECT_TRUE(eventually([&] { return x().screenshot().bytes != before.bytes; }, start_limit))
+          << keep_screenshot(before, "unchanged");
+    }
+  }
+
   // A key typed while the clock window is still taking the focus reaches it as a
   // key already held, which rightly does not end the run: type until it ends.
   std::optional<int> end_with_a_key(ProgramRun& run) {
@@ -275,22 +292,23 @@ TEST_P(FullScreenOnADesktop, TheWindowAndTheClockFollowTheScreenWhenItShrinksAnd
         },
         start_limit))
         << now.x << "," << now.y << " " << now.width << "x" << now.height;
-    const std::string prepared = "Clock prepared for " + size;
-    EXPECT_TRUE(eventually([&] { return contains(run.standard_error(), prepared); }, start_limit))
+    // The clock is prepared again for the new size, and its full-size
+    // background follows.
+    EXPECT_TRUE(eventually(
+        [&] {
+          return holds_in_order(run.standard_error(), "Clock prepared for " + size, "Full size background ready");
+        },
+        start_limit))
         << run.standard_error();
     EXPECT_TRUE(contains(run.standard_error(),
                          "INFO  quillmere_core::renderer::svg::renderer] Resize to " + size +
                              ", preparing the clock again\n"))
         << run.standard_error();
-    Screenshot shot;
-    EXPECT_TRUE(eventually(
-        [&] {
-          shot = x().screenshot();
-          return shot.width == step.width && shot.height == step.height && clock_fills(shot);
-        },
-        start_limit))
-        << shot.width << "x" << shot.height << keep_screenshot(shot, size);
-    std::ignore = keep_screenshot(shot, "seen." + size);
+    expect_screen_changes_twice();
+    const Screenshot shot = x().screenshot();
+    EXPECT_EQ(shot.width, step.width);
+    EXPECT_EQ(shot.height, step.height);
+    EXPECT_TRUE(clock_fills(shot)) << keep_screenshot(shot, size);
   }
   expect_ended_by_a_key(run);
 }
