@@ -189,6 +189,10 @@ void SdlWindow::keep_above() {
   if (XGetWindowAttributes(x, handle_.window, &attributes) != 0) {
     XSelectInput(x, handle_.window, (attributes.your_event_mask | VisibilityChangeMask) & ~ignored);
   }
+  // SDL puts its cursor (the hidden one of a screen saver) on a window when the
+  // pointer enters it, which this window is no longer told of: it is put on
+  // every window of SDL's now.
+  SDL_SetCursor(nullptr);
   raise_when_covered_ = true;
   XFlush(x);
 }
