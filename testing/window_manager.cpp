@@ -83,8 +83,8 @@ std::expected<WindowManager, std::string> WindowManager::start(const std::string
     return std::unexpected("cannot open the display " + display + " to wait for openbox");
   }
   const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-  const bool managing = eventually([&] { return manager_announced(x) && manager_maps(x, probe); },
-                                   std::chrono::seconds(20));
+  const bool managing =
+      eventually([&] { return manager_announced(x) && manager_maps(x, probe); }, std::chrono::seconds(20));
   XDestroyWindow(x, probe);
   XCloseDisplay(x);
   if (!managing) {

@@ -68,8 +68,8 @@ void add_window_state(const gpu::XlibWindowHandle& handle, const char* name, boo
   }
   if (value != nullptr) XFree(value);
   if (!present) {
-    XChangeProperty(x, handle.window, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&added),
-                    1);
+    XChangeProperty(x, handle.window, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&added), 1);
   }
 }
 
@@ -221,8 +221,7 @@ InputGrab SdlWindow::grab_input() {
 void SdlWindow::follow_desktop(const XEvent& event) {
   if (screen_change_events_ && is_screen_change(event, *screen_change_events_)) {
     fit_to_monitor();
-  } else if (raise_when_covered_ && event.type == VisibilityNotify &&
-             event.xvisibility.state != VisibilityUnobscured) {
+  } else if (raise_when_covered_ && event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured) {
     XRaiseWindow(x_display(handle_), handle_.window);
     XFlush(x_display(handle_));
   }

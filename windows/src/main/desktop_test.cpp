@@ -244,20 +244,13 @@ class FullScreenOnADesktop : public quillmere_testing::XServerTest,
     }
   }
 
-  // A key typed while the clock window is still taking the focus reaches it as a
-  // key already held, which rightly does not end the run: type until it ends.
-  std::optional<int> end_with_a_key(ProgramRun& run) {
-    eventually(
-        [&] {
-          x().type_key("a");
-          return run.wait(std::chrono::seconds(2)).has_value();
-        },
-        start_limit);
-    return run.wait(start_limit);
-  }
-
+  // One key typed ends the run: the saver counts the keys already held only as
+  // it shows (it follows neither the focus nor the pointer's coming, after
+  // which the server tells the keyboard's state again), and the key reaches it
+  // through its grab or its focus.
   void expect_ended_by_a_key(ProgramRun& run) {
-    EXPECT_EQ(end_with_a_key(run), 0) << run.standard_error();
+    x().type_key("a");
+    EXPECT_EQ(run.wait(start_limit), 0) << run.standard_error();
     EXPECT_TRUE(contains(run.standard_error(), "INFO  quillmere_core::app] Exiting: key pressed\n"))
         << run.standard_error();
   }
@@ -268,7 +261,8 @@ class FullScreenOnADesktop : public quillmere_testing::XServerTest,
 };
 
 TEST_P(FullScreenOnADesktop, TheWindowAndTheClockFollowTheScreenWhenItShrinksAndGrows) {
-  run_tool("/usr/bin/xrandr", {"--newmode", "640x480", "25.175", "640", "656", "752", "800", "480", "490", "492", "525"});
+  run_tool("/usr/bin/xrandr",
+           {"--newmode", "640x480", "25.175", "640", "656", "752", "800", "480", "490", "492", "525"});
   run_tool("/usr/bin/xrandr", {"--addmode", "screen", "640x480"});
   ProgramRun run = start({"/s", "--snow", "false"});
   const MappedWindow first = wait_for_clock(run);
@@ -300,9 +294,8 @@ TEST_P(FullScreenOnADesktop, TheWindowAndTheClockFollowTheScreenWhenItShrinksAnd
         },
         start_limit))
         << run.standard_error();
-    EXPECT_TRUE(contains(run.standard_error(),
-                         "INFO  quillmere_core::renderer::svg::renderer] Resize to " + size +
-                             ", preparing the clock again\n"))
+    EXPECT_TRUE(contains(run.standard_error(), "INFO  quillmere_core::renderer::svg::renderer] Resize to " + size +
+                                                   ", preparing the clock again\n"))
         << run.standard_error();
     expect_screen_changes_twice();
     const Screenshot shot = x().screenshot();
@@ -317,8 +310,9 @@ TEST_P(FullScreenOnADesktop, AWindowThatAppearsLaterStaysBelowAndGetsNoKeyWhileA
   ProgramRun run = start({"/s", "--snow", "false"});
   const MappedWindow saver = wait_for_clock(run);
   if (HasFailure()) return;
-  ASSERT_TRUE(eventually([&] { return other_->keyboard_held_elsewhere() && other_->pointer_held_elsewhere(); },
-                         start_limit));
+  ASSERT_TRUE(
+      eventually([&] { return other_->keyboard_held_elsewhere() && other_->pointer_held_elsewhere(); }, start_limit));
+  EXPECT_FALSE(x().cursor_visible());
 
   // Mapped over the saver, then activated: by the window manager as a pager
   // asks it to, or given the focus where there is none.
