@@ -215,7 +215,39 @@ InputGrab SdlWindow::grab_input() {
     pointer_grabbed_ = status == GrabSuccess;
     if (!pointer_grabbed_) grab.pointer = grab_refusal(status);
   }
+  if (!cursor_told_ && grab.keyboard != GrabRefusal::NotViewable && grab.pointer != GrabRefusal::NotViewable) {
+    tell_cursor_place();
+  }
   return grab;
+}
+
+void SdlWindow::tell_cursor_place() {
+  // The window is viewable. SDL learns where the pointer is when it enters a
+  // window, which a window kept above is not told of (it appears under the
+  // pointer): SDL is told of that first place as of a move to it, from which it
+  // also takes the pointer's place for the clicks that follow.
+  cursor_told_ = true;
+  Display* display = x_display(handle_);
+  XEvent moved{};
+  XMotionEvent& motion = moved.xmotion;
+  unsigned buttons = 0;
+  if (!XQueryPointer(display, handle_.window, &motion.root, &motion.subwindow, &motion.x_root, &motion.y_root,
+                     &motion.x, &motion.y, &buttons)) {
+    return;
+  }
+  const InnerSize size = inner_size();
+  if (motion.x < 0 || motion.y < 0 || static_cast<std::uint32_t>(motion.x) >= size.width ||
+      static_cast<std::uint32_t>(motion.y) >= size.height) {
+    return;
+  }
+  motion.type = MotionNotify;
+  motion.display = display;
+  motion.window = handle_.window;
+  motion.time = CurrentTime;
+  motion.state = buttons;
+  motion.same_screen = True;
+  XSendEvent(display, handle_.window, False, PointerMotionMask, &moved);
+  XFlush(display);
 }
 
 void SdlWindow::follow_desktop(const XEvent& event) {

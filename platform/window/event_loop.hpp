@@ -108,6 +108,7 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   // screen's configuration changed, or another window covers it.
   void follow_desktop(const _XEvent& event);
   void fit_to_monitor();
+  void tell_cursor_place();
 
   std::shared_ptr<detail::Video> video_;
   SDL_Window* window_ = nullptr;
@@ -121,6 +122,7 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   std::optional<int> screen_change_events_;
   std::optional<unsigned long> monitor_output_;
   bool raise_when_covered_ = false;
+  bool cursor_told_ = false;
   bool keyboard_grabbed_ = false;
   bool pointer_grabbed_ = false;
 };
