@@ -36,6 +36,17 @@ bool manager_announced(Display* display) {
   return found;
 }
 
+// Whether the manager maps the windows it is asked to: it announces itself
+// before it handles their requests, and drops those that come before. The probe
+// window is asked to be mapped again each time until it is.
+bool manager_maps(Display* display, ::Window probe) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, probe, &attributes) != 0 && attributes.map_state == IsViewable) return true;
+  XMapWindow(display, probe);
+  XSync(display, False);
+  return false;
+}
+
 void end(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
@@ -71,11 +82,14 @@ std::expected<WindowManager, std::string> WindowManager::start(const std::string
     end(pid);
     return std::unexpected("cannot open the display " + display + " to wait for openbox");
   }
-  const bool managing = eventually([&] { return manager_announced(x); }, std::chrono::seconds(20));
+  const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+  const bool managing =
+      eventually([&] { return manager_announced(x) && manager_maps(x, probe); }, std::chrono::seconds(20));
+  XDestroyWindow(x, probe);
   XCloseDisplay(x);
   if (!managing) {
     end(pid);
-    return std::unexpected(std::string("openbox did not take the screen within 20 s"));
+    return std::unexpected(std::string("openbox did not take the screen and map a window within 20 s"));
   }
   return WindowManager(pid);
 }

@@ -3,7 +3,8 @@
 // real window manager (openbox, with its packaged configuration and no session
 // manager) on the test's X server, started and stopped by its process id.
 // `start` returns once the manager has taken the screen (it has announced
-// itself on the root window), so the windows a test maps afterwards are managed.
+// itself on the root window and mapped a window of the starter's), so the
+// windows a test maps afterwards are managed.
 // One test thread; not copyable.
 //
 // Tests that must hold on a desktop and bare run each case on both:

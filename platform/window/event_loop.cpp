@@ -14,6 +14,7 @@
 #include "platform/signals/quit_signals.hpp"
 #include "platform/window/sdl_software_surface.hpp"
 #include "platform/window/x_errors.hpp"
+#include "platform/window/x_monitors.hpp"
 
 namespace quillmere_platform::window {
 
@@ -34,6 +35,53 @@ std::string sdl_error(std::string_view what) { return std::string(what) + ": " +
 
 Display* x_display(const gpu::XlibWindowHandle& handle) { return static_cast<Display*>(handle.display); }
 
+// Adds the state named `name` to the window's _NET_WM_STATE: a mapped window
+// asks the window manager through the root window; one that is not mapped yet
+// carries it in the property, which a window manager reads when it maps it.
+void add_window_state(const gpu::XlibWindowHandle& handle, const char* name, bool mapped) {
+  Display* x = x_display(handle);
+  const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+  const Atom added = XInternAtom(x, name, False);
+  if (mapped) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = handle.window;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add the state
+    event.xclient.data.l[1] = static_cast<long>(added);
+    event.xclient.data.l[3] = 1;  // asked by an application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    return;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  bool present = false;
+  if (XGetWindowProperty(x, handle.window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &value) ==
+          Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(value);
+    for (unsigned long i = 0; i < count && !present; ++i) present = atoms[i] == added;
+  }
+  if (value != nullptr) XFree(value);
+  if (!present) {
+    XChangeProperty(x, handle.window, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&added), 1);
+  }
+}
+
+GrabRefusal grab_refusal(int status) {
+  switch (status) {
+    case GrabNotViewable: return GrabRefusal::NotViewable;
+    case GrabFrozen: return GrabRefusal::Frozen;
+    case GrabInvalidTime: return GrabRefusal::InvalidTime;
+    default: return GrabRefusal::HeldByAnotherClient;
+  }
+}
+
 PhysicalSize physical_size(const WindowSize& size, double scale_factor) {
   if (const auto* physical = std::get_if<PhysicalSize>(&size)) return *physical;
   const auto& logical = std::get<LogicalSize>(size);
@@ -48,6 +96,16 @@ PhysicalSize physical_size(const WindowSize& size, double scale_factor) {
 }  // namespace
 
 // ---------------------------------------------------------------- SdlWindow
+
+std::string_view grab_refusal_text(GrabRefusal refusal) {
+  switch (refusal) {
+    case GrabRefusal::HeldByAnotherClient: return "another client holds it";
+    case GrabRefusal::NotViewable: return "the window is not viewable";
+    case GrabRefusal::Frozen: return "another client's grab has frozen it";
+    case GrabRefusal::InvalidTime: return "the server refused the grab's time";
+  }
+  return "the server refused it";
+}
 
 SdlWindow::SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, gpu::XlibWindowHandle handle)
     : video_(std::move(video)), window_(window), handle_(handle), id_(SDL_GetWindowID(window)) {}
@@ -112,37 +170,122 @@ void SdlWindow::set_visible(bool visible) {
 }
 
 void SdlWindow::set_borderless_fullscreen() {
+  // SDL gives a window made without SDL_WINDOW_RESIZABLE a minimum and maximum
+  // size of its first size, which a window manager holds it to after the
+  // screen's size has changed.
+  SDL_SetWindowResizable(window_, SDL_TRUE);
   int display = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds;
   if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
     SDL_SetWindowBordered(window_, SDL_FALSE);
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    monitor_output_ = monitor_output_at(x_display(handle_), bounds.x + bounds.w / 2, bounds.y + bounds.h / 2);
   }
   // Asked of the window manager directly rather than through SDL's full-screen
   // mode: SDL waits a tenth of a second for a window manager to confirm when it
   // leaves that mode, which it does as the window is destroyed, and that wait
   // would hold up the end of every run. Without a window manager the window
   // already covers the monitor.
+  add_window_state(handle_, "_NET_WM_STATE_FULLSCREEN", SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN);
+  screen_change_events_ = watch_screen_changes(x_display(handle_), handle_.window);
+  XFlush(x_display(handle_));
+}
+
+void SdlWindow::keep_above() {
   Display* x = x_display(handle_);
-  Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-  Atom fullscreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
-  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) {
-    // A mapped window asks through the root window (1: add the state).
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = handle_.window;
-    event.xclient.message_type = state;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;
-    event.xclient.data.l[1] = static_cast<long>(fullscreen);
-    event.xclient.data.l[3] = 1;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-  } else {
-    // A window manager reads the state of a window that is not mapped yet when it maps it.
-    XChangeProperty(x, handle_.window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+  add_window_state(handle_, "_NET_WM_STATE_ABOVE", SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN);
+  // Told when it is covered. And no longer told of its focus or of the pointer
+  // coming and going: SDL releases every grab of the keyboard and the pointer,
+  // its own or not, whenever its window gains or loses either (another window
+  // activated under it, the pointer entering as the window appears), so that
+  // grab_input would hold nothing for long. SDL still follows the pointer from
+  // its moves. Before the window is shown, so that no such notice of its
+  // showing is on its way to SDL either.
+  constexpr long ignored = FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x, handle_.window, &attributes) != 0) {
+    XSelectInput(x, handle_.window, (attributes.your_event_mask | VisibilityChangeMask) & ~ignored);
   }
+  // SDL puts its cursor (the hidden one of a screen saver) on a window when the
+  // pointer enters it, which this window is no longer told of: it is put on
+  // every window of SDL's now.
+  SDL_SetCursor(nullptr);
+  raise_when_covered_ = true;
+  XFlush(x);
+}
+
+InputGrab SdlWindow::grab_input() {
+  Display* x = x_display(handle_);
+  InputGrab grab;
+  if (!keyboard_grabbed_) {
+    const int status = XGrabKeyboard(x, handle_.window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    keyboard_grabbed_ = status == GrabSuccess;
+    if (!keyboard_grabbed_) grab.keyboard = grab_refusal(status);
+  }
+  if (!pointer_grabbed_) {
+    // Reported to this window only, what SDL follows of the pointer but its
+    // coming and going (see keep_above); the cursor stays the window's own (the
+    // hidden one of a screen saver).
+    constexpr unsigned pointer_events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    const int status =
+        XGrabPointer(x, handle_.window, False, pointer_events, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    pointer_grabbed_ = status == GrabSuccess;
+    if (!pointer_grabbed_) grab.pointer = grab_refusal(status);
+  }
+  if (!cursor_told_ && grab.keyboard != GrabRefusal::NotViewable && grab.pointer != GrabRefusal::NotViewable) {
+    tell_cursor_place();
+  }
+  return grab;
+}
+
+void SdlWindow::tell_cursor_place() {
+  // The window is viewable. SDL learns where the pointer is when it enters a
+  // window, which a window kept above is not told of (it appears under the
+  // pointer): SDL is told of that first place as of a move to it, from which it
+  // also takes the pointer's place for the clicks that follow.
+  cursor_told_ = true;
+  Display* display = x_display(handle_);
+  XEvent moved{};
+  XMotionEvent& motion = moved.xmotion;
+  unsigned buttons = 0;
+  if (!XQueryPointer(display, handle_.window, &motion.root, &motion.subwindow, &motion.x_root, &motion.y_root,
+                     &motion.x, &motion.y, &buttons)) {
+    return;
+  }
+  const InnerSize size = inner_size();
+  if (motion.x < 0 || motion.y < 0 || static_cast<std::uint32_t>(motion.x) >= size.width ||
+      static_cast<std::uint32_t>(motion.y) >= size.height) {
+    return;
+  }
+  motion.type = MotionNotify;
+  motion.display = display;
+  motion.window = handle_.window;
+  motion.time = CurrentTime;
+  motion.state = buttons;
+  motion.same_screen = True;
+  XSendEvent(display, handle_.window, False, PointerMotionMask, &moved);
+  XFlush(display);
+}
+
+void SdlWindow::follow_desktop(const XEvent& event) {
+  if (screen_change_events_ && is_screen_change(event, *screen_change_events_)) {
+    fit_to_monitor();
+  } else if (raise_when_covered_ && event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured) {
+    XRaiseWindow(x_display(handle_), handle_.window);
+    XFlush(x_display(handle_));
+  }
+}
+
+void SdlWindow::fit_to_monitor() {
+  Display* x = x_display(handle_);
+  const MonitorBounds bounds = monitor_bounds(x, monitor_output_);
+  if (bounds.width == 0 || bounds.height == 0) return;
+  // Straight to the server rather than through SDL, which waits for each move
+  // and resize to be confirmed. SDL learns the new size from the server's
+  // notice, and reports it as any other resize. A window manager that keeps
+  // full-screen windows on their monitor does the same by itself.
+  XMoveResizeWindow(x, handle_.window, bounds.x, bounds.y, bounds.width, bounds.height);
   XFlush(x);
 }
 
@@ -384,6 +527,8 @@ void EventLoop::dispatch_pending_events(ApplicationHandler& handler) {
           auto window = by_x_window(x.xdestroywindow.window);
           if (window) window->destroyed_ = true;
           send(window, Destroyed{});
+        } else if (auto window = by_x_window(x.xany.window)) {
+          window->follow_desktop(x);
         }
         break;
       }

@@ -22,7 +22,9 @@
 // every call here and on a window must come from the thread that made the loop.
 // Not offered: more than one loop per process, running a loop twice, other
 // platforms than X11 (with DISPLAY unset it refuses to start), text input,
-// cursor shapes, window moves and resizes by the program.
+// cursor shapes, window moves and resizes by the program (but a full-screen
+// window's following its monitor), releasing a grab of the input before the
+// window goes.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +41,7 @@
 #include "platform/window/window_event.hpp"
 
 struct SDL_Window;
+union _XEvent;
 
 namespace quillmere_platform::window {
 
@@ -48,6 +51,19 @@ using WindowId = std::uint32_t;
 namespace detail {
 struct Video;
 }
+
+// Why the X server refused a grab of the keyboard or the pointer.
+enum class GrabRefusal { HeldByAnotherClient, NotViewable, Frozen, InvalidTime };
+
+// Says why, as "another client holds it".
+std::string_view grab_refusal_text(GrabRefusal refusal);
+
+// What a window's grab of the input holds: none for each part held.
+struct InputGrab {
+  std::optional<GrabRefusal> keyboard;
+  std::optional<GrabRefusal> pointer;
+  bool complete() const { return !keyboard && !pointer; }
+};
 
 // A window of the loop. Held by reference counting (as a SharedWindow by the
 // renderers); it is destroyed when the last holder lets go.
@@ -68,8 +84,22 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   // stay its own.
   void set_visible(bool visible);
   // Borderless full screen on the monitor the window is on, at that monitor's
-  // place and size (without a window manager nobody else would resize it).
+  // place and size (without a window manager nobody else would resize it). The
+  // window then has no fixed size, and whenever the screen's configuration
+  // changes it takes the bounds its monitor has then (Resized follows).
   void set_borderless_fullscreen();
+  // Asks to be kept above other windows: of a window manager, as the window's
+  // state; and the window raises itself again whenever another window covers
+  // it (on a bare server a window mapped later is stacked over it). The window
+  // then no longer follows its focus (SDL would release grab_input's grabs on
+  // each change of it). For a top-level window, before it is shown.
+  void keep_above();
+  // Grabs the keyboard and the pointer for this window, each part that is not
+  // held yet: their events then come here whichever window has the focus or the
+  // pointer, until the window goes. For a window kept above (keep_above). A part the server refuses (another client
+  // holds a grab, the window is not viewable yet) is tried again by the next
+  // call; nothing here waits or retries by itself.
+  InputGrab grab_input();
   // Asks for a RedrawRequested event, delivered once the pending events have
   // been handled; several requests before it are one.
   void request_redraw() { redraw_requested_ = true; }
@@ -80,6 +110,11 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   SdlWindow(std::shared_ptr<detail::Video> video, SDL_Window* window, quillmere_platform::gpu::XlibWindowHandle handle);
   // The held-over keys start from the keyboard as it is now.
   void take_keyboard_state();
+  // A raw event of this window's that concerns its place on the desktop: the
+  // screen's configuration changed, or another window covers it.
+  void follow_desktop(const _XEvent& event);
+  void fit_to_monitor();
+  void tell_cursor_place();
 
   std::shared_ptr<detail::Video> video_;
   SDL_Window* window_ = nullptr;
@@ -89,6 +124,14 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   bool destroyed_ = false;  // by the server, with a parent another program destroyed
   bool in_host_ = false;    // a child of another program's window, which may go at any moment
   HeldKeys held_keys_;
+  // Full screen: RandR's first event code, when the screen's changes are
+  // watched, and the output of the window's monitor.
+  std::optional<int> screen_change_events_;
+  std::optional<unsigned long> monitor_output_;
+  bool raise_when_covered_ = false;
+  bool cursor_told_ = false;
+  bool keyboard_grabbed_ = false;
+  bool pointer_grabbed_ = false;
 };
 
 // The loop as the handler's callbacks see it.

@@ -1,6 +1,8 @@
 #include "core/src/app/app.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/src/log/log.hpp"
 #include "core/src/timing/stopwatch.hpp"
@@ -14,6 +16,10 @@ namespace signals = quillmere_platform::signals;
 
 constexpr std::string_view target = "quillmere_core::app";
 constexpr auto loading_frame_step = std::chrono::milliseconds(16);
+// A grab that another client keeps from us (an open menu) or that meets a
+// window the server has not mapped yet is tried again this often, for this long.
+constexpr auto grab_retry_step = std::chrono::milliseconds(50);
+constexpr auto grab_retry_limit = std::chrono::seconds(1);
 
 void log_interval(std::uint64_t update_interval_ms) {
   log::info(target, "Update interval: {} ms", update_interval_ms);
@@ -51,6 +57,32 @@ void App::show_window_once() {
   if (shown || !window) return;
   window->set_visible(true);
   shown = true;
+  if (holds_the_screen()) {
+    const auto now = std::chrono::steady_clock::now();
+    grab_retry = GrabRetry{now, now + grab_retry_limit};
+    grab_input(now);
+  }
+}
+
+void App::grab_input(std::chrono::steady_clock::time_point now) {
+  if (!grab_retry || now < grab_retry->next || !window) return;
+  const window::InputGrab grab = window->grab_input();
+  if (grab.complete()) {
+    grab_retry.reset();
+    return;
+  }
+  if (now < grab_retry->until) {
+    grab_retry->next = now + grab_retry_step;
+    return;
+  }
+  grab_retry.reset();
+  const std::pair<std::string_view, std::optional<window::GrabRefusal>> parts[] = {{"keyboard", grab.keyboard},
+                                                                                   {"pointer", grab.pointer}};
+  for (const auto& [part, refusal] : parts) {
+    if (!refusal) continue;
+    log::warn(target, "Could not grab the {} within a second ({}); running on without that grab", part,
+              window::grab_refusal_text(*refusal));
+  }
 }
 
 void App::resumed(window::ActiveEventLoop& loop) {
@@ -83,7 +115,10 @@ void App::resumed(window::ActiveEventLoop& loop) {
   }
   auto new_window = std::move(*made);
   // A child stays the size of the preview it sits in.
-  if (fullscreen && !child) new_window->set_borderless_fullscreen();
+  if (holds_the_screen()) {
+    new_window->set_borderless_fullscreen();
+    new_window->keep_above();
+  }
   stopwatch.lap("window creation");
 
   auto new_view = view::create_view(face, new_window, settings, update_interval_ms);
@@ -142,6 +177,11 @@ void App::quit_signal(window::ActiveEventLoop& loop, std::string_view name) { ex
 void App::about_to_wait(window::ActiveEventLoop& loop) {
   if (!view) return;
   auto now = std::chrono::steady_clock::now();
+  grab_input(now);
+  // While a grab is refused, the loop wakes for its next try.
+  auto wait_until = [&](std::chrono::steady_clock::time_point instant) {
+    loop.wait_until(grab_retry ? std::min(instant, grab_retry->next) : instant);
+  };
   if (view->pending) {
     // The next loading frame is due 16 ms after the last one. The redraw is
     // asked for when that instant has come rather than at once, so that the
@@ -149,7 +189,7 @@ void App::about_to_wait(window::ActiveEventLoop& loop) {
     auto last = view->pending->last_loading_frame();
     auto due = last ? *last + loading_frame_step : now;
     if (now < due) {
-      loop.wait_until(due);
+      wait_until(due);
     } else {
       window->request_redraw();
     }
@@ -158,7 +198,7 @@ void App::about_to_wait(window::ActiveEventLoop& loop) {
   auto wakeup = view::next_view_wakeup(*view);
   auto instant = wakeup ? *wakeup : view->next_tick;
   if (now < instant) {
-    loop.wait_until(instant);
+    wait_until(instant);
   } else {
     window->request_redraw();
   }

@@ -4,7 +4,10 @@
 // the settings and the run's flags; when the loop starts it makes the clock
 // window (hidden until the first frame) and the View; it turns window events
 // into resizes, redraws and the screen saver's exit rules; a quit signal ends the
-// run too; and before the loop sleeps it says until when.
+// run too; and before the loop sleeps it says until when. A full-screen window
+// (not a preview's child) is kept above other windows and, once shown, grabs
+// the keyboard and the pointer; a grab the server refuses is tried again at the
+// loop's turns for a second, after which the run goes on without it and says so.
 //
 // Owns the window, the View and the settings. Main thread only (the event
 // loop's callbacks); it shares nothing with other threads. The host makes it
@@ -12,6 +15,7 @@
 // `exit_on_input` and the settings, runs the loop with it and drops it when the
 // loop has ended (the View's renderer and its preparations go with it).
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -48,6 +52,13 @@ struct App final : quillmere_platform::window::ApplicationHandler {
   bool fullscreen = false;
   bool exit_on_input = false;
   bool shown = false;
+  // A grab of the input that the server has refused so far: tried again at the
+  // loop's turns from `next` on, until `until`.
+  struct GrabRetry {
+    std::chrono::steady_clock::time_point next;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::optional<GrabRetry> grab_retry;
 
   App() = default;
   App(App&&) = default;
@@ -56,8 +67,14 @@ struct App final : quillmere_platform::window::ApplicationHandler {
   ~App() override { view.reset(); }
 
   void set_settings(settings::Settings new_settings) { settings = std::move(new_settings); }
-  // Makes the window visible the first time it is called with a window.
+  // Makes the window visible the first time it is called with a window; a
+  // full-screen one then starts grabbing the input.
   void show_window_once();
+  // Whether the window is the full-screen one, which holds the screen and the input.
+  bool holds_the_screen() const { return fullscreen && !(parent && parent->handle != 0); }
+  // Tries a refused grab again when its next try is due; once the second is
+  // over, warns of each part still refused and runs on without it.
+  void grab_input(std::chrono::steady_clock::time_point now);
 
   void resumed(quillmere_platform::window::ActiveEventLoop& loop) override;
   void window_event(quillmere_platform::window::ActiveEventLoop& loop, quillmere_platform::window::WindowId id,
