@@ -1,9 +1,11 @@
 #include "core/src/log/logger.hpp"
 
+#include <unistd.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -332,6 +334,11 @@ void write_what_is_taken(int fd, std::span<const char> text) {
   }
 }
 
+#ifdef _WIN32
+// No quit signal ends a Windows process from a handler of its own: the line is
+// written as the descriptor takes it.
+void write_without_waiting(int fd, std::span<const char> text) { write_what_is_taken(fd, text); }
+#else
 // "/proc/self/fd/N" into `path`, without allocating.
 void descriptor_path(int fd, std::span<char, 32> path) {
   FixedText text(path.first(path.size() - 1));
@@ -380,6 +387,7 @@ void write_without_waiting(int fd, std::span<const char> text) {
   write_what_is_taken(fd, text);
   ::fcntl(fd, F_SETFL, flags);
 }
+#endif
 
 }  // namespace
 
