@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 extern char** environ;
@@ -71,6 +72,13 @@ Xvfb::~Xvfb() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+int unused_display_number() {
+  // Eight numbers a process: a test takes one or two.
+  int number = 4000 + static_cast<int>(getpid() % 7000) * 8;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  return number;
 }
 
 }  // namespace quillmere_testing

@@ -34,4 +34,10 @@ class Xvfb {
   std::string display_;
 };
 
+// A display number that no X server has a socket for: from a range of this
+// process's own (by its process id), above the lowest free numbers that the
+// tests' servers take, so that tests that make or expect such a socket at the
+// same time never pick the same number.
+int unused_display_number();
+
 }  // namespace quillmere_testing

@@ -26,11 +26,13 @@
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"
+#include "testing/xvfb.hpp"
 
 namespace quillmere_platform::window {
 namespace {
 
 namespace signals = quillmere_platform::signals;
+using quillmere_testing::unused_display_number;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -82,12 +84,6 @@ void write_authority(const std::filesystem::path& path, const std::string& cooki
 }
 
 // A display number whose local socket does not exist.
-int unused_display_number() {
-  int number = 4999;
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-  return number;
-}
-
 // The displays a program may be told to use and cannot open, and one it can:
 // a server that wants a key, a local socket and a TCP port that are bound but
 // listen to no one.

@@ -183,10 +183,7 @@ void PreviewHost::expect_a_prompt_end(const std::vector<std::string>& host_argum
 
 TEST(PreviewDisplay, ADisplayThatCannotBeOpenedIsNamedWithTheReasonAndEndsWithCodeOne) {
   TemporaryFolder folder;
-  // No server has this display's socket: the tests' servers take the lowest
-  // free numbers.
-  int number = 5999;
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const int number = quillmere_testing::unused_display_number();
   const std::string display = ":" + std::to_string(number);
   ProgramRun run = ProgramRun::start(QUILLMERE_PROGRAM, {"/p", "42"}, folder.path(),
                                      {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (folder / "config").string()}});
