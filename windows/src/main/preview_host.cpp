@@ -15,7 +15,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <signal.h>
 #include <time.h>
 
@@ -48,19 +47,11 @@ int main(int argc, char** argv) {
   // Substructure: told when a window is put inside it.
   XSelectInput(display, window, KeyPressMask | StructureNotifyMask | SubstructureNotifyMask);
   if (mapped) {
-    // Asked again while no answer comes: a window manager that has only just
-    // taken the screen may let the first request go unanswered.
-    bool shown = false;
-    while (!shown) {
-      XMapWindow(display, window);
-      XFlush(display);
-      pollfd connection{ConnectionNumber(display), POLLIN, 0};
-      poll(&connection, 1, 250);
-      while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        shown = shown || (event.type == MapNotify && event.xmap.window == window);
-      }
+    XMapWindow(display, window);
+    for (bool shown = false; !shown;) {
+      XEvent event;
+      XNextEvent(display, &event);
+      shown = event.type == MapNotify && event.xmap.window == window;
     }
   }
   XSync(display, False);
