@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/signals/quit_signals.hpp"
+#include "platform/window/display_refusal.hpp"
 #include "platform/window/sdl_software_surface.hpp"
 #include "platform/window/x_errors.hpp"
 #include "platform/window/x_monitors.hpp"

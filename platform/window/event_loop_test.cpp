@@ -22,7 +22,7 @@
 #include <variant>
 
 #include "platform/signals/quit_signals.hpp"
-#include "platform/window/x_errors.hpp"
+#include "platform/window/display_refusal.hpp"
 #include "testing/temporary_folder.hpp"
 #include "testing/x_server_test.hpp"
 #include "testing/x_session.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-// X protocol errors, caught instead of ending the process; the end of the
-// connection to the X server; and why a display cannot be opened.
+// X protocol errors, caught instead of ending the process, and the end of the
+// connection to the X server.
 //
 // Xlib's default handler ends the program on any error; a child window whose
 // parent another program destroys (the preview) makes SDL's later requests on
@@ -14,11 +14,6 @@
 // only on standard error. Instead the host's report is called with what Xlib
 // and the system say, and the process ends at once with code 1 (std::_Exit,
 // after flushing the C streams), without waiting for any other thread.
-//
-// When a display cannot be opened at all, Xlib says nothing of why: the
-// display's name is looked at, and its socket and server asked, to tell it
-// (`display_refusal`). Any thread; it blocks while the host's name is looked
-// up, and at most 5 seconds each for the connection and the server's answer.
 
 #include <optional>
 #include <string>
@@ -57,16 +52,5 @@ std::optional<int> last_x_error();
 // connection's counts. For the I/O error handler and its tests.
 std::string display_closed_text(const std::string& display, int error, unsigned long requests, unsigned long processed,
                                 int events_remaining);
-
-// Why the X display `name` (as DISPLAY names it: [protocol/][host]:number[.screen])
-// cannot be opened, as the system and the server tell it: a name of another
-// form, a host that is not known, a socket that does not exist or refuses the
-// connection, no answer within 5 seconds, or the server's own reason for
-// refusing the client (such as "Authorization required, but no authorization
-// protocol specified", when the authority file holds no key of the server's).
-// Only the MIT-MAGIC-COOKIE-1 key of the authority file (XAUTHORITY, else
-// ~/.Xauthority) is offered, as Xlib offers it. None when the server accepts a
-// connection: then something else kept the display from opening.
-std::optional<std::string> display_refusal(const std::string& name);
 
 }  // namespace quillmere_platform::window
