@@ -96,9 +96,10 @@ class SdlWindow final : public Window, public std::enable_shared_from_this<SdlWi
   void keep_above();
   // Grabs the keyboard and the pointer for this window, each part that is not
   // held yet: their events then come here whichever window has the focus or the
-  // pointer, until the window goes. For a window kept above (keep_above). A part the server refuses (another client
-  // holds a grab, the window is not viewable yet) is tried again by the next
-  // call; nothing here waits or retries by itself.
+  // pointer, until the window goes. For a window kept above (keep_above). A
+  // part the server refuses (another client holds a grab, the window is not
+  // viewable yet) is tried again by the next call; nothing here waits or retries
+  // by itself.
   InputGrab grab_input();
   // Asks for a RedrawRequested event, delivered once the pending events have
   // been handled; several requests before it are one.

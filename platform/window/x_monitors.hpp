@@ -22,7 +22,6 @@ struct MonitorBounds {
   int y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  friend bool operator==(const MonitorBounds&, const MonitorBounds&) = default;
 };
 
 // The RandR output a monitor is shown on (an X resource id).
