@@ -15,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -33,6 +32,8 @@
 #include "core/src/svg/raster/rasterize.hpp"
 #include "core/src/svg/raster/render_tree.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
+#include "testing/eventually.hpp"
+#include "testing/temporary_folder.hpp"
 
 namespace quillmere_core::svg {
 namespace {
@@ -206,21 +207,29 @@ TEST(RasterChild, AChildThatEndsBeforeItAnswersGivesItsFirstLine) {
 }
 
 // Only what it writes after its last answer counts: an earlier line is not the
-// reason of a later end.
+// reason of a later end. The child and the test take turns through files in a
+// folder, so that each line is surely written on its side of the answer however
+// slowly the machine runs.
 TEST(RasterChild, TheFirstLineCountsFromTheLastAnswer) {
-  FakeRasterChild fake({"sh", "-c", R"(echo 'before the answer' >&2; sleep 1; echo 'after it' >&2; exit 2)"});
+  const quillmere_testing::TemporaryFolder turns;
+  FakeRasterChild fake({"sh", "-c",
+                        R"(echo 'before the answer' >&2; : > "$1/written"
+                           while [ ! -e "$1/answered" ]; do sleep 0.01; done
+                           echo 'after it' >&2; exit 2)",
+                        "sh", turns.path().string()});
   const auto answer_frame = [] {
     const std::vector<std::uint8_t> payload = protocol::encode(protocol::Answer{protocol::Boxes{{Rect{}}}});
     std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(payload.size()), 0, 0, 0};
     frame.insert(frame.end(), payload.begin(), payload.end());
     return frame;
   }();
-  // The answer comes once the first line is surely written.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The answer comes once the first line is written.
+  ASSERT_TRUE(quillmere_testing::eventually([&] { return fs::exists(turns / "written"); }, std::chrono::seconds(30)));
   ASSERT_EQ(::write(fake.other_end.get(), answer_frame.data(), answer_frame.size()),
             static_cast<ssize_t>(answer_frame.size()));
   auto first = fake.child->call(protocol::DrawingBox{}, -1, std::chrono::seconds(5));
   ASSERT_TRUE(first) << first.error();
+  std::ofstream(turns / "answered").close();
   fake.other_end.reset();
   auto second = fake.child->call(protocol::DrawingBox{}, -1, std::chrono::seconds(5));
   ASSERT_FALSE(second);
