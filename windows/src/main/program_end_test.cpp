@@ -123,6 +123,9 @@ class ProgramEnd : public quillmere_testing::XServerTest {
 
   ProgramRun start(const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment = {}) {
+    // The new run empties the file only once it opens it: until then, waits for
+    // a line would find the last run's.
+    fs::remove(folder_ / "run.log");
     auto changes = environment;
     changes.try_emplace("DISPLAY", display());
     return ProgramRun::start(QUILLMERE_PROGRAM, arguments, folder_.path(), program_environment(folder_, changes));
