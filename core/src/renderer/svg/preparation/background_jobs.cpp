@@ -45,6 +45,14 @@ std::expected<LayerPixmaps, LayersMissing> rasterize_each(const std::vector<std:
   return maps;
 }
 
+// The worker may hold the device's last reference: its release ends the GPU
+// driver's instance, so it is a unit of work like the others, which the
+// process's end waits for, on the ways out where the worker stopped too.
+void release_in_section(GpuShared& gpu) {
+  WorkerSection section;
+  gpu = {};
+}
+
 // Sends the look's failure, unless the run is ending: the renderer would keep
 // its look for a reason that is the signal's.
 void send_failure(MessageSender<PreparationResult>& sender, std::string failure) {
@@ -75,7 +83,10 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
       return std::unexpected(std::string(preparation_out_of_memory_text));
     }
   });
-  if (!canvas) return;  // stopped
+  if (!canvas) {  // stopped
+    release_in_section(gpu);
+    return;
+  }
   if (!*canvas) {
     WorkerSection section;
     gpu = {};
@@ -84,7 +95,10 @@ void run_style_preparation(MessageSender<PreparationResult> sender, LayeredFace 
   }
   auto maps = rasterize_each(face.layers, target);
   if (!maps) {
-    if (!maps.error()) return;  // stopped
+    if (!maps.error()) {  // stopped
+      release_in_section(gpu);
+      return;
+    }
     WorkerSection section;
     gpu = {};
     send_failure(sender, std::move(*maps.error()));

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +26,11 @@
 #include "core/src/renderer/svg/preparation/element_phase.hpp"
 #include "core/src/renderer/svg/preparation/preparation_gpu_test.hpp"
 #include "core/src/renderer/svg/preparation/preparation_job.hpp"
+#include "core/src/renderer/svg/preparation/worker_thread.hpp"
 #include "core/src/svg/raster/raster_child.hpp"
 #include "core/src/svg/raster/testing/busy_faces.hpp"
 #include "core/src/svg/raster/testing/raster_children.hpp"
+#include "testing/eventually.hpp"
 
 namespace quillmere_core::renderer::svg {
 namespace {
@@ -267,6 +272,73 @@ TEST_F(PreparationTest, ResizesDuringASlowDrawingNeverMakeMoreChildrenThanPlaces
   EXPECT_LE(peak.alive(), quillmere_core::svg::max_raster_children);
   EXPECT_LE(peak.busy(), quillmere_core::svg::worker_raster_children);
   EXPECT_FALSE(error_logged(capture));
+}
+
+// For the process-end test below, in the death test's child: the pipelines that
+// only the stopped worker holds, and a thread that enters and leaves sections
+// until it can no longer enter one because the process's end has begun.
+std::weak_ptr<const PipelineSet> worker_pipelines;
+std::atomic<pid_t> section_taker{0};
+
+void take_sections_until_the_end() {
+  section_taker.store(::gettid());
+  for (;;) {
+    { WorkerSection section; }
+    std::this_thread::yield();
+  }
+}
+
+// The section taker never sleeps but in a section's wait: asleep for a while,
+// it is held there by the process's end.
+void wait_until_the_end_holds_the_sections() {
+  const auto asleep = [] {
+    std::ifstream stat("/proc/self/task/" + std::to_string(section_taker.load()) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name_end = text.rfind(") ");
+    return name_end != std::string::npos && text[name_end + 2] == 'S';
+  };
+  for (int seen = 0; seen < 5; seen = asleep() ? seen + 1 : 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Runs after the process's end has waited for the sections in progress, before
+// any library's teardown: the worker must still hold its pipelines then.
+void exit_with_whether_the_worker_let_go() {
+  const bool let_go = quillmere_testing::eventually([] { return worker_pipelines.expired(); }, std::chrono::seconds(1));
+  std::_Exit(let_go ? 1 : 0);
+}
+
+// Starts a style worker that holds the only reference to its pipelines, and
+// ends the process while it draws; the worker's drawing stops once the end has
+// begun. Ends the process: code 0 when the worker still held its pipelines
+// after the end's wait for sections, 1 when it had let go.
+[[noreturn]] void end_the_process_as_a_style_worker_stops(const GpuShared& gpu) {
+  auto pipelines = std::make_shared<const PipelineSet>(
+      create_pipeline_set(gpu.device, quillmere_platform::gpu::TextureFormat::Bgra8Unorm));
+  worker_pipelines = pipelines;
+  std::atexit(exit_with_whether_the_worker_let_go);
+  LayeredFace face{square("#00ff00"), {std::nullopt, hanging_face}, {}, std::nullopt, 0.9f};
+  auto receiver = spawn_style_preparation(std::move(face), {300, 300}, 0.9f,
+                                          GpuShared{gpu.device, gpu.queue, std::move(pipelines)});
+  const std::vector<pid_t> busy =
+      quillmere_core::svg::test_support::raster_children_drawing(std::chrono::seconds(1), std::chrono::seconds(30));
+  if (busy.empty()) std::_Exit(2);
+  std::thread(take_sections_until_the_end).detach();
+  std::thread([busy] {
+    wait_until_the_end_holds_the_sections();
+    for (const pid_t pid : busy) ::kill(pid, SIGKILL);
+  }).detach();
+  std::exit(0);
+}
+
+// A style worker whose drawing stops it may hold the device's last reference,
+// whose release ends the GPU driver's instance. Stopped after the process's end
+// has begun, it lets go of nothing, as a worker does between its units of work:
+// the driver's teardown at exit never runs beside that release.
+TEST_F(PreparationTest, AStyleWorkerStoppedAfterTheProcessBeganToEndKeepsWhatItHolds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(end_the_process_as_a_style_worker_stops(shared()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
