@@ -180,7 +180,10 @@ TEST_F(GpuSteadyFrames, FramesOfEveryKindKeepNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 20; ++i) c.frame();
+    // As many frames first as are then counted: the driver keeps a block or two
+    // it makes only after a while (sooner or later with the machine's speed),
+    // and never more; a block kept each frame, or every few, shows a thousand.
+    for (int i = 0; i < 1000; ++i) c.frame();
     gpu.queue.wait_idle();
     test_support::HostAllocations before = test_support::settled_host_allocations();
     for (int i = 0; i < 1000; ++i) c.frame();
