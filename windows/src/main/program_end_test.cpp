@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quillmere_core::svg::test_support::process_state;
 using quillmere_core::svg::test_support::raster_children;
 using quillmere_testing::contains;
 using quillmere_testing::eventually;
@@ -65,10 +66,8 @@ std::string process_name(pid_t pid) {
 // Whether the raster child has ended: gone, a zombie no one has reaped yet, or
 // its process id taken by another program.
 bool has_ended(pid_t child) {
-  const std::string stat = read_file(fs::path("/proc") / std::to_string(child) / "stat");
-  const auto name_end = stat.rfind(") ");
-  if (name_end == std::string::npos) return true;
-  return stat[name_end + 2] == 'Z' || process_name(child) != raster_child_name;
+  const char state = process_state(child);
+  return state == '\0' || state == 'Z' || process_name(child) != raster_child_name;
 }
 
 // What a run's end looked like: the exit code (none: it ran on, or a signal

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -292,10 +291,8 @@ void take_sections_until_the_end() {
 // it is held there by the process's end.
 void wait_until_the_end_holds_the_sections() {
   const auto asleep = [] {
-    std::ifstream stat("/proc/self/task/" + std::to_string(section_taker.load()) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto name_end = text.rfind(") ");
-    return name_end != std::string::npos && text[name_end + 2] == 'S';
+    const pid_t taker = section_taker.load();
+    return taker != 0 && quillmere_core::svg::test_support::process_state(taker) == 'S';
   };
   for (int seen = 0; seen < 5; seen = asleep() ? seen + 1 : 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -109,11 +109,15 @@ pid_t process_group(pid_t pid) {
   return fields.size() > 2 ? static_cast<pid_t>(std::stol(fields[2])) : 0;
 }
 
+char process_state(pid_t pid) {
+  const std::vector<std::string> fields = stat_fields(pid);
+  return fields.empty() || fields[0].empty() ? '\0' : fields[0][0];
+}
+
 std::vector<pid_t> busy_raster_children(pid_t of) {
   std::vector<pid_t> busy;
   for (pid_t pid : raster_children(of)) {
-    const std::vector<std::string> fields = stat_fields(pid);
-    if (!fields.empty() && fields[0] == "R") busy.push_back(pid);
+    if (process_state(pid) == 'R') busy.push_back(pid);
   }
   return busy;
 }

@@ -32,6 +32,11 @@ std::vector<pid_t> raster_children(pid_t of = 0);
 // The process group of a process, from /proc/PID/stat; 0 for one gone.
 pid_t process_group(pid_t pid);
 
+// The state of a process or of a thread (by its id) as /proc/PID/stat gives it:
+// 'R' running or ready to run, 'S' asleep, 'Z' ended and not yet reaped, and so
+// on; 0 for one gone.
+char process_state(pid_t pid);
+
 // Kills every raster child of this process and waits until each has ended,
 // leaving it for the pool to reap: the next drawing starts a new child.
 void end_raster_children();
